@@ -1,0 +1,26 @@
+// File operations the system needs, in the terms it uses them: delete a
+// file, list a folder, look a path up. None follows a symlink at the last
+// path component; none deletes or replaces a folder.
+#ifndef SENDWELL_PLATFORM_SHELL_FILE_SYSTEM_H_
+#define SENDWELL_PLATFORM_SHELL_FILE_SYSTEM_H_
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+struct FileInfo {
+  bool isDirectory;
+  uint64_t size;
+};
+
+// Looks the path up without following a final symlink; nullopt when absent.
+std::optional<FileInfo> FindFile(const std::string& path);
+// Deletes a file (or a symlink itself); false for a folder or on failure.
+bool DeleteFile(const std::string& path);
+// Clears the read-only state of a file; links and folders are left alone.
+bool SetFileAttributesNormal(const std::string& path);
+// Names in `folder`, without "." and ".."; empty when it cannot be read.
+std::vector<std::string> ListFolder(const std::string& folder);
+
+#endif  // SENDWELL_PLATFORM_SHELL_FILE_SYSTEM_H_

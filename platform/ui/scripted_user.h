@@ -1,0 +1,95 @@
+// The scripted user: what a simulated person does when a window opens, and
+// the log of everything that was shown.
+//
+// Tests and page scripts queue answers by window title; the backend hands the
+// next window with that title to the answer when it opens. Every window,
+// beep, sound and chooser is logged oldest first, with its result once it
+// closes. A window that nobody answers and that will not close by itself is
+// closed by the backend and recorded in errors(), so a run ends instead of
+// hanging. One user per process, on the UI thread.
+#ifndef SENDWELL_PLATFORM_UI_SCRIPTED_USER_H_
+#define SENDWELL_PLATFORM_UI_SCRIPTED_USER_H_
+
+#include <deque>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace ui {
+
+class ControlWindow;
+
+// One open window as the user sees it; each backend drives its own.
+class UserWindow {
+ public:
+  virtual ~UserWindow() = default;
+  virtual std::string title() = 0;
+  virtual std::string text(int id) = 0;
+  // A message box's message.
+  virtual std::string message() = 0;
+  virtual void setText(int id, const std::string& text) = 0;
+  virtual void click(int id) = 0;
+  virtual void select(int id, int index) = 0;
+  // "Enter" or "Escape".
+  virtual void key(const std::string& name) = 0;
+  virtual std::vector<std::string> items(int id) = 0;
+  virtual int selected(int id) = 0;
+  virtual bool enabled(int id) = 0;
+  virtual bool visible(int id) = 0;
+  virtual bool checked(int id) = 0;
+  virtual bool isOpen() = 0;
+  // Runs `fn` `ms` later on the clock, if the window is still open.
+  virtual void after(int ms, std::function<void()> fn) = 0;
+};
+
+struct LogEntry {
+  std::string kind;   // "dialog", "messagebox", "beep", "sound", "folder", "files"
+  std::string title;  // caption
+  std::string text;   // a message box's message; a chooser's answer
+  std::string icon;   // "none", "warning", "stop" (message boxes)
+  std::string owner;  // "control", "dialog", "page", "none"
+  int result = 0;
+};
+
+using Answer = std::function<void(UserWindow&)>;
+
+class ScriptedUser {
+ public:
+  void AnswerWindow(const std::string& title, Answer answer);
+  // nullopt cancels the chooser.
+  void AnswerFolder(std::optional<std::string> folder);
+  void AnswerFiles(std::optional<std::vector<std::string>> files);
+
+  // For backends.
+  Answer TakeAnswer(const std::string& title);
+  bool TakeFolderAnswer(std::optional<std::string>* folder);
+  bool TakeFilesAnswer(std::optional<std::vector<std::string>>* files);
+  size_t Record(LogEntry entry);
+  void SetResult(size_t index, int result);
+  void AddError(const std::string& error) { errors_.push_back(error); }
+  bool HasAnswers() const;
+  // Backends report windows as they open and close, so that a script that
+  // kept a window can tell it is gone.
+  void WindowOpened(UserWindow* window) { open_.push_back(window); }
+  void WindowClosed(UserWindow* window);
+  bool IsWindowOpen(const UserWindow* window) const;
+
+  const std::vector<LogEntry>& log() const { return log_; }
+  const std::vector<std::string>& errors() const { return errors_; }
+  void Reset();
+
+ private:
+  std::deque<std::pair<std::string, Answer>> answers_;
+  std::deque<std::optional<std::string>> folders_;
+  std::deque<std::optional<std::vector<std::string>>> files_;
+  std::vector<LogEntry> log_;
+  std::vector<std::string> errors_;
+  std::vector<UserWindow*> open_;
+};
+
+ScriptedUser& GetUser();
+
+}  // namespace ui
+
+#endif  // SENDWELL_PLATFORM_UI_SCRIPTED_USER_H_

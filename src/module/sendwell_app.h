@@ -1,0 +1,20 @@
+// CSendwellApp: the module object. Loading the module empties the
+// workspace; so does unloading it. Neither can fail the load.
+#ifndef SENDWELL_SRC_MODULE_SENDWELL_APP_H_
+#define SENDWELL_SRC_MODULE_SENDWELL_APP_H_
+
+#include "platform/framework/ole_control_module.h"
+
+class CSendwellApp : public COleControlModule {
+ public:
+  BOOL InitInstance() override;
+  int ExitInstance() override;
+  const ModuleResources& Resources() const override;
+};
+
+// Deletes every plain file in the workspace (read-only ones too); folders
+// and what they hold stay. A workspace that is not a private folder of this
+// user (a symlink, someone else's folder) is left untouched.
+void EmptyWorkspace();
+
+#endif  // SENDWELL_SRC_MODULE_SENDWELL_APP_H_
