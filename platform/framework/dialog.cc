@@ -3,8 +3,10 @@
 #include "platform/framework/ole_control_module.h"
 #include "platform/ui/backend.h"
 
+// The template is looked up when the dialog is shown, so module-wide dialogs
+// can be built before the module's resources are announced.
 CDialog::CDialog(int templateId, ui::Window* parent)
-    : m_pParentWnd(parent), m_templateId(templateId), m_template(AfxFindDialog(templateId)) {}
+    : m_pParentWnd(parent), m_templateId(templateId), m_template(nullptr) {}
 
 CDialog::CDialog(const ui::DialogTemplate* dialog, ui::Window* parent)
     : m_pParentWnd(parent), m_templateId(dialog ? dialog->id : 0), m_template(dialog) {}
@@ -12,6 +14,7 @@ CDialog::CDialog(const ui::DialogTemplate* dialog, ui::Window* parent)
 CDialog::~CDialog() = default;
 
 intptr_t CDialog::DoModal() {
+  if (m_template == nullptr) m_template = AfxFindDialog(m_templateId);
   if (m_template == nullptr) return -1;
   return ui::GetBackend().RunModalDialog(*m_template, m_pParentWnd, this);
 }

@@ -375,7 +375,9 @@ void COleControl::OnLButtonUp(int, int) {}
 
 void COleControl::OnMouseMove(int, int) {}
 
-void COleControl::OnDropFiles(const std::vector<std::string>&) {}
+void COleControl::OnDropFiles(HDROP drop) { DragFinish(drop); }
+
+BOOL COleControl::OnEraseBkgnd(ui::Bitmap&) { return FALSE; }
 
 void COleControl::OnProperties() {
   std::vector<CLSID> pages = GetPropPageIDs();
@@ -410,5 +412,6 @@ void COleControl::ThrowError(HRESULT code, const std::string& description) {
 
 void COleControl::OnWindowPaint(ui::Bitmap& canvas) {
   ui::Rect bounds{0, 0, canvas.width, canvas.height};
+  OnEraseBkgnd(canvas);
   OnDraw(canvas, bounds, bounds);
 }

@@ -20,6 +20,7 @@
 #include "platform/com/type_library.h"
 #include "platform/com/unknown.h"
 #include "platform/framework/prop_exchange.h"
+#include "platform/shell/drop_files.h"
 #include "platform/ui/window.h"
 
 class COleControl;
@@ -187,7 +188,10 @@ class COleControl : public IDispatch,
   virtual int OnCreate();
   virtual void OnLButtonUp(int x, int y);
   virtual void OnMouseMove(int x, int y);
-  virtual void OnDropFiles(const std::vector<std::string>& paths);
+  // Owns `drop` and releases it with DragFinish.
+  virtual void OnDropFiles(HDROP drop);
+  // Paints the background before OnDraw; the base paints nothing.
+  virtual BOOL OnEraseBkgnd(ui::Bitmap& dc);
   // The properties verb: the control's pages in a property frame.
   virtual void OnProperties();
 
@@ -208,7 +212,9 @@ class COleControl : public IDispatch,
   void OnWindowPaint(ui::Bitmap& canvas) override;
   void OnWindowLButtonUp(int x, int y) override { OnLButtonUp(x, y); }
   void OnWindowMouseMove(int x, int y) override { OnMouseMove(x, y); }
-  void OnWindowDropFiles(const std::vector<std::string>& paths) override { OnDropFiles(paths); }
+  void OnWindowDropFiles(const std::vector<std::string>& paths) override {
+    OnDropFiles(new DropList{paths});
+  }
   void OnWindowDestroy() override { m_window = nullptr; }
 
   uint32_t m_refs = 1;

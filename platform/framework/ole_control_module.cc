@@ -64,6 +64,23 @@ const ui::DialogTemplate* AfxFindDialog(int id) {
   return it == dialogs.end() ? nullptr : it->second;
 }
 
+namespace {
+
+const ui::Bitmap* FindIn(const std::map<int, const ui::Bitmap*>& pictures, int id) {
+  auto it = pictures.find(id);
+  return it == pictures.end() ? nullptr : it->second;
+}
+
+}  // namespace
+
+const ui::Bitmap* AfxFindBitmap(int id) {
+  return g_module ? FindIn(g_module->Resources().bitmaps, id) : nullptr;
+}
+
+const ui::Bitmap* AfxFindCursor(int id) {
+  return g_module ? FindIn(g_module->Resources().cursors, id) : nullptr;
+}
+
 void AfxOleLockApp() { ++g_objectsAndLocks; }
 void AfxOleUnlockApp() { --g_objectsAndLocks; }
 

@@ -51,6 +51,8 @@ COleControlModule* AfxGetModule();
 // From the current module's resources: "" or nullptr when missing.
 std::string AfxLoadString(int id);
 const ui::DialogTemplate* AfxFindDialog(int id);
+const ui::Bitmap* AfxFindBitmap(int id);
+const ui::Bitmap* AfxFindCursor(int id);
 
 // Live objects and server locks, for DllCanUnloadNow.
 void AfxOleLockApp();

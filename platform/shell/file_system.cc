@@ -10,6 +10,12 @@ std::optional<FileInfo> FindFile(const std::string& path) {
   return FileInfo{S_ISDIR(st.st_mode), static_cast<uint64_t>(st.st_size)};
 }
 
+std::optional<FileInfo> GetFileInfo(const std::string& path) {
+  struct stat st;
+  if (stat(path.c_str(), &st) != 0) return std::nullopt;
+  return FileInfo{S_ISDIR(st.st_mode), static_cast<uint64_t>(st.st_size)};
+}
+
 bool DeleteFile(const std::string& path) {
   struct stat st;
   if (lstat(path.c_str(), &st) != 0 || S_ISDIR(st.st_mode)) return false;

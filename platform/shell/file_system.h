@@ -16,6 +16,8 @@ struct FileInfo {
 
 // Looks the path up without following a final symlink; nullopt when absent.
 std::optional<FileInfo> FindFile(const std::string& path);
+// Looks the path up following symlinks, as opening it would.
+std::optional<FileInfo> GetFileInfo(const std::string& path);
 // Deletes a file (or a symlink itself); false for a folder or on failure.
 bool DeleteFile(const std::string& path);
 // Clears the read-only state of a file; links and folders are left alone.

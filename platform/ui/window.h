@@ -124,9 +124,12 @@ class ControlWindow : public Window {
   // The last painted picture.
   virtual const Bitmap& pixels() = 0;
   virtual void SetCursor(const Bitmap* cursor) = 0;
+  virtual const Bitmap* cursor() = 0;
   virtual void BringToForeground() = 0;
   virtual bool AcceptsDrops() = 0;
   virtual void DragAcceptFiles(bool accept) = 0;
+  // Where the window sits in its parent's client area, in pixels.
+  virtual Rect RectInParent() = 0;
 };
 
 // The top-level window that stands for the web page.
@@ -135,6 +138,10 @@ class PageWindow : public Window {
   WindowKind kind() const override { return WindowKind::kPage; }
   virtual void SetBackground(COLORREF color) = 0;
   virtual COLORREF background() = 0;
+  // Paints the page's background into `canvas`, whose top-left corner is at
+  // (originX, originY) of the page: what erasing a child's background through
+  // its parent draws.
+  virtual void PaintBackground(Bitmap& canvas, int originX, int originY) = 0;
   virtual void Close() = 0;
   virtual bool closed() = 0;
 };

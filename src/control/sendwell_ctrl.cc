@@ -128,15 +128,6 @@ void CSendwellCtrl::DoPropExchange(CPropExchange* pPX) {
   COleControl::DoPropExchange(pPX);
 }
 
-void CSendwellCtrl::OnDraw(ui::Bitmap& dc, const ui::Rect&, const ui::Rect& invalid) {
-  uint32_t pixel = ui::PixelFromColorRef(m_backColor);
-  for (int y = invalid.top; y < invalid.bottom && y < dc.height; ++y) {
-    for (int x = invalid.left; x < invalid.right && x < dc.width; ++x) {
-      dc.pixels[static_cast<size_t>(y) * dc.width + x] = pixel;
-    }
-  }
-}
-
 void CSendwellCtrl::OnPropertyChanged() { SetModifiedFlag(); }
 
 void CSendwellCtrl::OnBkgdChanged() {
@@ -146,12 +137,6 @@ void CSendwellCtrl::OnBkgdChanged() {
 }
 
 void CSendwellCtrl::SendFiles() {}
-
-void CSendwellCtrl::EmptyList() {
-  m_fileQueue.clear();
-  InvalidateControl();
-  m_queuedMB = 0;
-}
 
 BOOL CSendwellCtrl::RecvFile() { return FALSE; }
 
@@ -164,7 +149,7 @@ BOOL CSendwellCtrl::ViewFile() {
   return RecvFile();
 }
 
-void CSendwellCtrl::Browse() {}
+void CSendwellCtrl::Browse() { ShowFileList(); }
 
 int32_t CSendwellCtrl::GetFileCount() const { return static_cast<int32_t>(m_fileQueue.size()); }
 

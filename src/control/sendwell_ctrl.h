@@ -73,6 +73,11 @@ class CSendwellCtrl : public COleControl {
   int32_t GetFileCount() const;
   BOOL InstallLocalVaultry();
 
+  // Opens the module's file list on this control's queue, again after each
+  // drop that closed it, and sends the queue when the user asked for it.
+  // Returns at once while any control of the module has it open.
+  void ShowFileList();
+
   COleDropTarget m_dropTarget;
   std::vector<std::string> m_fileQueue;
   int32_t m_queuedMB = 0;
@@ -111,7 +116,15 @@ class CSendwellCtrl : public COleControl {
   int GetUserTypeNameID() const override;
   std::vector<CLSID> GetPropPageIDs() const override;
   void DoPropExchange(CPropExchange* pPX) override;
+
+  // The window: the slot picture over the page, the hand cursor, a click
+  // or a drop that opens the file list.
+  int OnCreate() override;
+  BOOL OnEraseBkgnd(ui::Bitmap& dc) override;
   void OnDraw(ui::Bitmap& dc, const ui::Rect& bounds, const ui::Rect& invalid) override;
+  void OnLButtonUp(int x, int y) override;
+  void OnMouseMove(int x, int y) override;
+  void OnDropFiles(HDROP drop) override;
 
  private:
   class CSendwellCtrlFactory : public COleObjectFactory {

@@ -65,7 +65,17 @@ const ModuleResources& SendwellResources() {
     };
     r.typeLibrary = &SendwellTypeLibrary();
     r.version = &Version();
-    r.dialogs = {{IDD_PROPPAGE_SENDWELL, &PropPageDialog()}};
+    r.dialogs = {
+        {IDD_PROPPAGE_SENDWELL, &PropPageDialog()},
+        {IDD_FILE_LIST, &FileListDialog()},
+    };
+    r.bitmaps = {
+        {IDB_SENDWELL, &ToolboxBitmap()},
+        {IDB_SLOT_EMPTY, &SlotEmptyBitmap()},
+        {IDB_SLOT_FULL, &SlotFullBitmap()},
+    };
+    r.cursors = {{IDC_SLOT_CURSOR, &SlotCursor()}};
+    r.icons = {{IDI_ABOUTDLL, {&IconLarge(), &IconSmall()}}};
     return r;
   }();
   return resources;

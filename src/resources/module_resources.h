@@ -5,6 +5,7 @@
 
 #include "platform/com/module_loader.h"
 #include "platform/com/type_library.h"
+#include "platform/ui/bitmap.h"
 #include "platform/ui/dialog_template.h"
 
 const ModuleResources& SendwellResources();
@@ -12,5 +13,12 @@ const ModuleResources& SendwellResources();
 // The pieces, for whoever needs one alone.
 const TypeLibraryDescription& SendwellTypeLibrary();
 const ui::DialogTemplate& PropPageDialog();
+const ui::DialogTemplate& FileListDialog();
+const ui::Bitmap& SlotEmptyBitmap();
+const ui::Bitmap& SlotFullBitmap();
+const ui::Bitmap& SlotCursor();
+const ui::Bitmap& ToolboxBitmap();
+const ui::Bitmap& IconLarge();
+const ui::Bitmap& IconSmall();
 
 #endif  // SENDWELL_SRC_RESOURCES_MODULE_RESOURCES_H_

@@ -398,6 +398,9 @@ class HeadlessPage final : public PageWindow {
  public:
   void SetBackground(COLORREF color) override { background_ = color; }
   COLORREF background() override { return background_; }
+  void PaintBackground(Bitmap& canvas, int, int) override {
+    for (uint32_t& pixel : canvas.pixels) pixel = PixelFromColorRef(background_);
+  }
   void Close() override { closed_ = true; }
   bool closed() override { return closed_; }
 
@@ -431,6 +434,8 @@ class HeadlessControlWindow final : public ControlWindow {
   void BringToForeground() override {}
   bool AcceptsDrops() override { return acceptsDrops_; }
   void DragAcceptFiles(bool accept) override { acceptsDrops_ = accept; }
+  Rect RectInParent() override { return {0, 0, canvas_.width, canvas_.height}; }
+  const Bitmap* cursor() override { return cursor_; }
   ControlWindowEvents* events() { return events_; }
 
  private:

@@ -1,0 +1,370 @@
+// The dropped-file queue, the file-list launcher and the file list, driven as
+// a person would: files dropped on the control window, the dialog answered
+// by the scripted user.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/framework/ole_control_module.h"
+#include "platform/ui/backend.h"
+#include "platform/ui/scripted_user.h"
+#include "src/control/sendwell_ctrl.h"
+#include "src/module/sendwell_app.h"
+#include "src/resources/module_resources.h"
+#include "src/upload/file_list.h"
+#include "tests/support/temp_dir.h"
+
+namespace {
+
+using testing_support::ScopedTempDir;
+
+constexpr char kFileList[] = "Sendwell File List";
+enum { kCancel = 1, kRemove = 2, kRemoveAll = 3, kBrowse = 4, kSend = 5, kList = 210,
+       kCount = 211, kKB = 213, kTypeLabel = 231, kTypeNames = 232 };
+
+class FileQueueTest : public testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    app_ = new CSendwellApp();
+    lifetime_ = new CModuleLifetime(*app_);
+  }
+  static void TearDownTestSuite() {
+    delete lifetime_;
+    delete app_;
+  }
+
+  void SetUp() override {
+    ui::GetUser().Reset();
+    page_ = ui::GetBackend().CreatePage(400, 300);
+    control_ = Activate(100, 50);
+    control_->SubAcct = "S1";
+    control_->IgnoreLimit = TRUE;
+  }
+  void TearDown() override {
+    control_->Release();
+    for (auto* c : others_) c->Release();
+    for (const auto& e : ui::GetUser().errors()) ADD_FAILURE() << e;
+  }
+
+  CSendwellCtrl* Activate(int width, int height) {
+    auto* c = new CSendwellCtrl();
+    IOleObject* object = c;
+    EXPECT_EQ(object->DoVerb(OLEIVERB_INPLACEACTIVATE, page_, width, height), S_OK);
+    return c;
+  }
+
+  // A file of `size` bytes (sparse, so large ones cost nothing).
+  std::string File(const std::string& name, uint64_t size) {
+    std::string path = dir_.path() + "/" + name;
+    testing_support::WriteFile(path, "");
+    EXPECT_EQ(truncate(path.c_str(), static_cast<off_t>(size)), 0);
+    return path;
+  }
+
+  void Drop(CSendwellCtrl* c, const std::vector<std::string>& paths) {
+    ui::GetBackend().DropFiles(c->window(), paths);
+  }
+
+  // Answers the next file list with `fn`, then Cancel unless fn closed it.
+  void OnFileList(std::function<void(ui::UserWindow&)> fn) {
+    ui::GetUser().AnswerWindow(kFileList, [fn](ui::UserWindow& w) {
+      fn(w);
+      if (w.isOpen()) w.click(kCancel);
+    });
+  }
+
+  int Count(const std::string& kind) {
+    int n = 0;
+    for (const auto& e : ui::GetUser().log()) n += e.kind == kind;
+    return n;
+  }
+
+  static CSendwellApp* app_;
+  static CModuleLifetime* lifetime_;
+  ScopedTempDir dir_;
+  ui::PageWindow* page_ = nullptr;
+  CSendwellCtrl* control_ = nullptr;
+  std::vector<CSendwellCtrl*> others_;
+};
+
+CSendwellApp* FileQueueTest::app_ = nullptr;
+CModuleLifetime* FileQueueTest::lifetime_ = nullptr;
+
+TEST_F(FileQueueTest, TheAccountRuleDecidesWhetherDropsAreTaken) {
+  struct Case {
+    const char* subAcct;
+    const char* isCrm;
+    bool accepted;
+  };
+  const Case cases[] = {
+      {"-master-", "YES", true}, {"", "no", false},        {"", "yes", true},
+      {"S1", "", true},          {"-master-", "", false}, {"-MASTER-", "", true},
+  };
+  std::string file = File("a.txt", 10);
+  for (const auto& k : cases) {
+    ui::GetUser().Reset();
+    control_->EmptyList();
+    control_->SubAcct = k.subAcct;
+    control_->isCrm = k.isCrm;
+    size_t queued = 0;
+    if (k.accepted) OnFileList([&](ui::UserWindow&) { queued = control_->m_fileQueue.size(); });
+    Drop(control_, {file});
+    EXPECT_EQ(queued, k.accepted ? 1u : 0u) << k.subAcct << "/" << k.isCrm;
+    EXPECT_EQ(ui::GetUser().log().size(), k.accepted ? 1u : 0u) << k.subAcct << "/" << k.isCrm;
+  }
+}
+
+TEST_F(FileQueueTest, TheLimitRefusesTheNextDropOnceReached) {
+  control_->IgnoreLimit = FALSE;
+  control_->Limit = 5;
+  control_->m_queuedMB = 4;
+  std::vector<std::string> files = {File("1", 2000000), File("2", 2000000), File("3", 2000000)};
+  std::string more = File("4", 1);
+  OnFileList([&](ui::UserWindow&) {
+    EXPECT_EQ(control_->m_queuedMB, 10);
+    EXPECT_EQ(control_->GetFileCount(), 3);
+    Drop(control_, {more});
+    EXPECT_EQ(control_->GetFileCount(), 3);
+  });
+  Drop(control_, files);
+  const auto& log = ui::GetUser().log();
+  ASSERT_EQ(log.size(), 2u);
+  EXPECT_EQ(log[1].kind, "messagebox");
+  EXPECT_EQ(log[1].text, "Account MB limit exceeded, files rejected.");
+  EXPECT_EQ(log[1].title, "Kelmarsh Sendwell");
+  EXPECT_EQ(log[1].owner, "control");
+  EXPECT_EQ(log[1].icon, "none");
+}
+
+TEST_F(FileQueueTest, DropsQueueInReverseOrderWithDuplicatesAndSkipFoldersWithABeep) {
+  std::string a = File("a", 1), b = File("b", 1), c = File("c", 1);
+  std::string folder = dir_.path() + "/folder";
+  mkdir(folder.c_str(), 0700);
+  std::string gone = dir_.path() + "/gone";
+  std::string tooLong = "/" + std::string(300, 'x');
+  std::vector<std::string> firstQueue;
+  OnFileList([&](ui::UserWindow&) {
+    firstQueue = control_->m_fileQueue;
+    OnFileList([&](ui::UserWindow& w) {
+      EXPECT_EQ(control_->m_fileQueue, (std::vector<std::string>{c, b, a, a}));
+      EXPECT_EQ(w.items(kList).size(), 4u);
+    });
+    Drop(control_, {a, folder, gone, tooLong});  // reopens the list
+  });
+  Drop(control_, {a, b, c});
+  EXPECT_EQ(firstQueue, (std::vector<std::string>{c, b, a}));
+  EXPECT_EQ(Count("beep"), 3);
+}
+
+TEST_F(FileQueueTest, ClosingTheListPutsItsTotalInTheDropCount) {
+  std::string small = File("small", 3000), large = File("large", 5000);
+  std::string folder = dir_.path() + "/folder";
+  mkdir(folder.c_str(), 0700);
+  OnFileList([&](ui::UserWindow& w) {
+    EXPECT_EQ(control_->m_queuedMB, 2);  // two drop units, before the list counts
+    EXPECT_EQ(w.text(kCount), "2");
+    EXPECT_EQ(w.text(kKB), "7");
+    OnFileList([&](ui::UserWindow&) { EXPECT_EQ(control_->m_queuedMB, 6); });
+    Drop(control_, {folder});  // queues nothing, but reopens the list
+  });
+  Drop(control_, {small, large});
+  EXPECT_EQ(control_->GetFileCount(), 0);  // Cancel discards the queue...
+  EXPECT_EQ(control_->m_queuedMB, 0);      // ...and its count with it
+}
+
+TEST_F(FileQueueTest, EntriesShowBytesBelowAKilobyteAndKilobytesFromThere) {
+  struct Case {
+    uint64_t size;
+    const char* suffix;
+  };
+  const Case cases[] = {{0, " (0 bytes)"},          {1023, " (1023 bytes)"},
+                        {1024, " (1 kb)"},          {2047, " (1 kb)"},
+                        {5368709120, " (5242880 kb)"}};  // 5 GiB: the whole size counts
+  for (const auto& k : cases) {
+    std::string path = File("f" + std::to_string(k.size), k.size);
+    EXPECT_EQ(CFileList::EntryText(path), path + k.suffix);
+  }
+  EXPECT_EQ(CFileList::EntryText(dir_.path() + "/missing"), dir_.path() + "/missing (0 bytes)");
+}
+
+TEST_F(FileQueueTest, SendPassesTheLimitOnlyAboveAThousandTimesTheTotal) {
+  control_->IgnoreLimit = FALSE;
+  std::string small = File("small", 3000), large = File("large", 5000);
+  for (int32_t limit : {6000, 6001}) {
+    ui::GetUser().Reset();
+    control_->EmptyList();
+    control_->Limit = limit;
+    control_->m_queuedMB = 0;
+    bool stayedOpen = false;
+    OnFileList([&](ui::UserWindow& w) {
+      w.click(kSend);
+      stayedOpen = w.isOpen();
+    });
+    Drop(control_, {small, large});
+    EXPECT_EQ(stayedOpen, limit == 6000) << limit;
+    EXPECT_EQ(Count("messagebox"), limit == 6000 ? 1 : 0) << limit;
+    if (limit == 6000) {
+      EXPECT_EQ(ui::GetUser().log()[1].text,
+                "You have exceeded the storage limit of your account.\n\nRemove some files and "
+                "try again.");
+      EXPECT_EQ(ui::GetUser().log()[1].title, "Kelmarsh Stackels");
+      EXPECT_EQ(ui::GetUser().log()[1].owner, "dialog");
+    }
+  }
+}
+
+TEST_F(FileQueueTest, TheLimitTestDoesNotWrapForLargeQueues) {
+  control_->IgnoreLimit = FALSE;
+  control_->Limit = 2000000000;
+  std::string huge = File("huge", 3ull << 30);  // 3,145,728 kb: a thousand times wraps 32 bits
+  bool stayedOpen = false;
+  OnFileList([&](ui::UserWindow& w) {
+    w.click(kSend);
+    stayedOpen = w.isOpen();
+  });
+  control_->m_queuedMB = 0;
+  Drop(control_, {huge});
+  EXPECT_TRUE(stayedOpen);
+}
+
+TEST_F(FileQueueTest, RemoveTakesTheSelectedFileAndKeepsTheRestRemovable) {
+  std::vector<std::string> files = {File("1", 1), File("2", 1), File("3", 1), File("4", 1)};
+  OnFileList([&](ui::UserWindow& w) {
+    EXPECT_EQ(w.selected(kList), 3);  // the last file is selected
+    EXPECT_TRUE(w.enabled(kRemove));
+    w.select(kList, 0);
+    w.click(kRemove);
+    EXPECT_EQ(w.selected(kList), 0);
+    w.click(kRemove);
+    EXPECT_EQ(control_->m_fileQueue, (std::vector<std::string>{files[1], files[0]}));
+    w.click(kRemove);
+    w.click(kRemove);
+    EXPECT_TRUE(control_->m_fileQueue.empty());
+    EXPECT_FALSE(w.enabled(kRemove));
+    EXPECT_FALSE(w.enabled(kRemoveAll));
+    EXPECT_FALSE(w.enabled(kSend));
+    EXPECT_EQ(w.text(kCount), "0");
+  });
+  Drop(control_, files);
+}
+
+TEST_F(FileQueueTest, EnterEmptiesTheQueueAndEscapeRemovesTheSelection) {
+  std::vector<std::string> files = {File("1", 1), File("2", 1)};
+  OnFileList([&](ui::UserWindow& w) {
+    w.key("Escape");
+    EXPECT_EQ(control_->m_fileQueue, (std::vector<std::string>{files[1]}));
+    w.key("Enter");
+    EXPECT_FALSE(w.isOpen());
+  });
+  Drop(control_, files);
+  EXPECT_EQ(control_->GetFileCount(), 0);
+}
+
+TEST_F(FileQueueTest, BrowseAddsTheChosenFilesInTheirOrder) {
+  std::string a = File("a", 1), b = File("b", 2000);
+  ui::GetUser().AnswerFiles(std::vector<std::string>{a, b});
+  ui::GetUser().AnswerFiles(std::nullopt);
+  OnFileList([&](ui::UserWindow& w) {
+    w.click(kBrowse);
+    EXPECT_EQ(w.items(kList), (std::vector<std::string>{a + " (1 bytes)", b + " (1 kb)"}));
+    EXPECT_EQ(w.selected(kList), 1);
+    w.click(kBrowse);  // cancelled: nothing changes
+    EXPECT_EQ(control_->m_fileQueue, (std::vector<std::string>{a, b}));
+    EXPECT_EQ(w.text(kKB), "2");  // 1 kb and 977 bytes left over
+  });
+  control_->Browse();
+}
+
+TEST_F(FileQueueTest, ADropWhileTheListIsOpenReopensItInTheSamePlace) {
+  std::string a = File("a", 1), b = File("b", 1);
+  ui::Rect first;
+  ui::GetUser().AnswerWindow(kFileList, [&](ui::UserWindow& w) {
+    w.after(100, [&] {
+      first = s_fileListDialog.window()->GetWindowRect();
+      OnFileList([&](ui::UserWindow& again) {
+        EXPECT_EQ(s_fileListDialog.window()->GetWindowRect(), first);
+        EXPECT_EQ(s_fileListDialog.m_savedRect, first);
+        EXPECT_EQ(again.items(kList).size(), 2u);
+      });
+      Drop(control_, {b});
+    });
+  });
+  Drop(control_, {a});
+  EXPECT_NE(first.width(), 0);
+  EXPECT_EQ(Count("dialog"), 2);
+}
+
+TEST_F(FileQueueTest, ASecondControlCannotOpenTheListWhileTheFirstHasIt) {
+  CSendwellCtrl* second = Activate(100, 50);
+  others_.push_back(second);
+  OnFileList([&](ui::UserWindow&) {
+    ui::GetBackend().Click(second->window(), 5, 5);
+    second->Browse();
+  });
+  control_->Browse();
+  EXPECT_EQ(Count("dialog"), 1);
+}
+
+TEST_F(FileQueueTest, DocumentTypesAreOfferedWithTheDefaultSelected) {
+  control_->DocTypes = "a|b|c";
+  control_->DocTypeNames = "Alpha|sendwell default document x|Gamma";
+  std::string file = File("f", 1);
+  OnFileList([&](ui::UserWindow& w) {
+    EXPECT_TRUE(w.visible(kTypeNames));
+    EXPECT_TRUE(w.visible(kTypeLabel));
+    EXPECT_EQ(w.selected(kTypeNames), 1);
+    w.select(kTypeNames, 2);
+    w.click(kSend);
+  });
+  Drop(control_, {file});
+  EXPECT_EQ(control_->m_docType, "c");
+
+  struct Case {
+    const char* names;
+    bool shown;
+  };
+  for (const Case& k : {Case{"", false}, Case{"Only", false}, Case{"one||two", true}}) {
+    control_->DocTypeNames = k.names;
+    OnFileList([&](ui::UserWindow& w) {
+      EXPECT_EQ(w.visible(kTypeNames), k.shown) << k.names;
+      if (std::string(k.names) == "one||two") {
+        EXPECT_EQ(w.items(kTypeNames).size(), 3u);
+      }
+    });
+    control_->Browse();
+  }
+  EXPECT_EQ(CFileList::SplitTypes("one|"), std::vector<std::string>{"one"});
+}
+
+TEST_F(FileQueueTest, TheSlotIsCentredCutAndDrawnOverTheBackground) {
+  CSendwellCtrl* narrow = Activate(100, 20);
+  others_.push_back(narrow);
+  narrow->m_backColor = 0x00FF00;  // green in 0x00BBGGRR
+  narrow->window()->Invalidate();
+  const ui::Bitmap& slot = SlotEmptyBitmap();
+  const ui::Bitmap drawn = narrow->window()->pixels();
+  int red = 0;
+  for (int y = 0; y < 20; ++y) {
+    for (int x = 0; x < 100; ++x) {
+      bool inSlot = x >= 30 && x < 70;
+      uint32_t expected = inSlot ? slot.at(x - 30, y) : 0x00FF00;
+      if (expected == 0xFF0000) {
+        expected = 0x00FF00;  // red shows the background
+        ++red;
+      }
+      ASSERT_EQ(drawn.at(x, y), expected) << x << "," << y;
+    }
+  }
+  EXPECT_GT(red, 0);
+  narrow->m_fileQueue.push_back("/x");
+  narrow->window()->Invalidate();
+  EXPECT_NE(narrow->window()->pixels().pixels, drawn.pixels);  // the full slot
+  OnFileList([](ui::UserWindow&) {});
+  ui::GetBackend().Click(narrow->window(), 1, 1);
+  EXPECT_EQ(narrow->window()->cursor(), &SlotCursor());
+  EXPECT_EQ(Count("dialog"), 1);  // a click opens the list
+}
+
+}  // namespace
