@@ -1,0 +1,169 @@
+#include "platform/dzip/test_archives.h"
+
+#include <gtest/gtest.h>
+#include <stdio.h>
+#include <sys/wait.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <random>
+
+#include "tests/support/temp_dir.h"
+
+namespace dzip_test {
+
+int LogStatus(const char* text, int32_t percent, void* user) {
+  auto* log = static_cast<StatusLog*>(user);
+  log->percents.push_back(percent);
+  log->texts.push_back(text);
+  return percent >= log->stop_at ? 1 : 0;
+}
+
+int Pack(const std::string& archive, const std::string& path, const PackOptions& options) {
+  const std::string spec = "\"" + path + "\"";
+  ZipCommandRecord record{};
+  record.record_size = kZipCommandRecordSize;
+  record.operation = kZipOperationAdd;
+  record.archive_path = archive.c_str();
+  record.item_spec = spec.c_str();
+  record.compression_level = options.level;
+  record.option_44 = 1;
+  record.store_bare_names = 1;
+  record.option_124 = 1;
+  record.encrypt = options.password.empty() ? 0 : 1;
+  record.password = options.password.empty() ? nullptr : options.password.c_str();
+  if (options.major) {
+    record.major_status = LogStatus;
+    record.major_status_user = options.major;
+  }
+  if (options.minor) {
+    record.minor_status = LogStatus;
+    record.minor_status_user = options.minor;
+  }
+  return dzipS(&record);
+}
+
+int Extract(const std::string& archive, const std::string& name, const std::string& folder,
+            const ExtractOptions& options) {
+  const std::string spec = "\"" + name + "\"";
+  UnzipCommandRecord record{};
+  record.record_size = kUnzipCommandRecordSize;
+  record.operation = kUnzipOperationExtract;
+  record.archive_path = archive.c_str();
+  record.item_spec = spec.c_str();
+  record.entry_index = -1;
+  record.destination = folder.c_str();
+  record.option_36 = 1;
+  record.decrypt = options.password.empty() ? 0 : 1;
+  record.password = options.password.empty() ? nullptr : options.password.c_str();
+  record.sub_options = options.sub_options;
+  if (options.major) {
+    record.major_status = LogStatus;
+    record.major_status_user = options.major;
+  }
+  if (options.minor) {
+    record.minor_status = LogStatus;
+    record.minor_status_user = options.minor;
+  }
+  return dunzipS(&record);
+}
+
+int List(const std::string& archive, int index, EntryInfoBlock* block) {
+  UnzipCommandRecord record{};
+  record.record_size = kUnzipCommandRecordSize;
+  record.operation = kUnzipOperationGetEntryInfo;
+  record.archive_path = archive.c_str();
+  record.entry_info = block;
+  record.entry_index = index;
+  record.decrypt = 1;
+  record.password = "Q470635Q";
+  return dunzipS(&record);
+}
+
+std::vector<std::string> ListNames(const std::string& archive) {
+  std::vector<std::string> names;
+  EntryInfoBlock block;
+  while (List(archive, static_cast<int>(names.size()), &block) == kDzipOk) {
+    names.push_back(block.name);
+  }
+  return names;
+}
+
+std::string RandomBytes(size_t size, unsigned seed) {
+  std::mt19937 gen(seed);
+  std::string s(size, '\0');
+  for (auto& c : s) c = static_cast<char>(gen() & 0xff);
+  return s;
+}
+
+std::string SampleText(size_t size) {
+  static const char* const words[] = {"invoice ", "account ", "folder ", "upload ",   "statement ",
+                                      "2024 ",    "total ",   "due\n",   "Kelmarsh ", "copy "};
+  std::mt19937 gen(7);
+  std::string s;
+  while (s.size() < size) s += words[gen() % 10];
+  s.resize(size);
+  return s;
+}
+
+int RunCommand(const std::string& command, std::string* output) {
+  std::string full = command + " 2>&1";
+  if (output == nullptr) full += " >/dev/null";
+  FILE* pipe = popen(full.c_str(), "r");
+  if (pipe == nullptr) return -1;
+  char buf[4096];
+  size_t n;
+  while ((n = fread(buf, 1, sizeof(buf), pipe)) > 0) {
+    if (output) output->append(buf, n);
+  }
+  const int status = pclose(pipe);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+bool HaveTool(const std::string& name) { return RunCommand("command -v " + name) == 0; }
+
+std::string Quote(const std::string& s) {
+  std::string out = "'";
+  for (char c : s) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return out + "'";
+}
+
+void MakeArchiveWithPython(const std::string& archive,
+                           const std::vector<std::pair<std::string, std::string>>& entries) {
+  auto hex = [](const std::string& s) {
+    static const char digits[] = "0123456789abcdef";
+    std::string h;
+    for (unsigned char c : s) {
+      h += digits[c >> 4];
+      h += digits[c & 15];
+    }
+    return h;
+  };
+  // Arguments travel as hex, prefixed so that an empty one survives.
+  const std::string script =
+      "import sys, zipfile\n"
+      "args = [bytes.fromhex(a[1:]) for a in sys.argv[2:]]\n"
+      "with zipfile.ZipFile(sys.argv[1], 'w') as z:\n"
+      "    for name, data in zip(args[0::2], args[1::2]):\n"
+      "        z.writestr(zipfile.ZipInfo(name.decode()), data)\n";
+  const std::string script_path = archive + ".py";
+  testing_support::WriteFile(script_path, script);
+  std::string command = "python3 " + Quote(script_path) + " " + Quote(archive);
+  for (const auto& [name, content] : entries) {
+    command += " x" + hex(name) + " x" + hex(content);
+  }
+  std::string output;
+  ASSERT_EQ(RunCommand(command, &output), 0) << output;
+  std::filesystem::remove(script_path);
+}
+
+std::vector<std::string> TreeOf(const std::string& folder) {
+  std::vector<std::string> paths;
+  for (const auto& e : std::filesystem::recursive_directory_iterator(folder)) {
+    paths.push_back(std::filesystem::relative(e.path(), folder).string());
+  }
+  std::sort(paths.begin(), paths.end());
+  return paths;
+}
+
+}  // namespace dzip_test
