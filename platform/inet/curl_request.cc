@@ -1,0 +1,337 @@
+#include "platform/inet/curl_request.h"
+
+#include <strings.h>
+
+#include <algorithm>
+#include <cstring>
+#include <utility>
+
+#include "platform/inet/curl_error.h"
+#include "platform/inet/inet_constants.h"
+
+namespace inet {
+
+namespace {
+
+// Bigger socket reads and writes than curl's defaults: fewer trips through
+// the callbacks for a large body.
+constexpr long kReceiveBufferSize = 256 * 1024;
+constexpr long kSendBufferSize = 256 * 1024;
+
+bool HasHeader(const std::vector<std::string>& headers, std::string_view name) {
+  for (const std::string& line : headers) {
+    if (line.size() > name.size() && (line[name.size()] == ':' || line[name.size()] == ';') &&
+        strncasecmp(line.data(), name.data(), name.size()) == 0) {
+      return true;
+    }
+  }
+  return false;
+}
+
+}  // namespace
+
+CurlRequest::CurlRequest(std::shared_ptr<SessionEngine> engine, const RequestSpec& spec)
+    : engine_(std::move(engine)), context_(spec.context), last_progress_(Clock::now()) {
+  easy_ = curl_easy_init();
+  if (easy_ == nullptr) {
+    throw MakeInternetException(ERROR_INTERNET_OUT_OF_HANDLES, "curl_easy_init failed", context_);
+  }
+  try {
+    Configure(spec);
+    engine_->Add(this);
+  } catch (...) {
+    curl_easy_cleanup(easy_);
+    curl_slist_free_all(header_list_);
+    throw;
+  }
+  on_multi_ = true;
+}
+
+CurlRequest::~CurlRequest() {
+  if (on_multi_) engine_->Remove(this);
+  curl_easy_cleanup(easy_);
+  curl_slist_free_all(header_list_);
+}
+
+void CurlRequest::Configure(const RequestSpec& spec) {
+  CURLcode bad = CURLE_OK;
+  auto set = [&](CURLoption option, auto value) {
+    CURLcode code = curl_easy_setopt(easy_, option, value);
+    if (code != CURLE_OK && bad == CURLE_OK) bad = code;
+  };
+  set(CURLOPT_URL, spec.url.c_str());
+  // Nothing this client sends or fetches may travel in clear.
+  set(CURLOPT_PROTOCOLS_STR, "https");
+  set(CURLOPT_FOLLOWLOCATION, 0L);
+  set(CURLOPT_NOSIGNAL, 1L);
+  set(CURLOPT_PRIVATE, static_cast<void*>(this));
+  set(CURLOPT_ERRORBUFFER, error_buffer_);
+  set(CURLOPT_HEADERFUNCTION, &CurlRequest::HeaderCallback);
+  set(CURLOPT_HEADERDATA, static_cast<void*>(this));
+  set(CURLOPT_WRITEFUNCTION, &CurlRequest::WriteCallback);
+  set(CURLOPT_WRITEDATA, static_cast<void*>(this));
+  set(CURLOPT_BUFFERSIZE, kReceiveBufferSize);
+  set(CURLOPT_UPLOAD_BUFFERSIZE, kSendBufferSize);
+  set(CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(engine_->connect_timeout().count()));
+  // Otherwise a proxy's "200 Connection established" reads as the answer.
+  set(CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
+  set(CURLOPT_SSL_VERIFYPEER, 1L);
+  set(CURLOPT_SSL_VERIFYHOST, 2L);
+  if (!engine_->ca_file().empty()) {
+    set(CURLOPT_CAINFO, engine_->ca_file().c_str());
+    // Else the distribution's default folder would be trusted as well.
+    set(CURLOPT_CAPATH, static_cast<const char*>(nullptr));
+  }
+  if (engine_->direct()) set(CURLOPT_PROXY, "");
+  set(CURLOPT_HTTP_VERSION, spec.http10 ? CURL_HTTP_VERSION_1_0 : CURL_HTTP_VERSION_1_1);
+  if (!spec.user.empty()) {
+    set(CURLOPT_USERNAME, spec.user.c_str());
+    set(CURLOPT_PASSWORD, spec.password.c_str());
+  }
+
+  std::vector<std::string> lines;
+  for (const std::string& line : spec.headers) {
+    // curl reads "Name:" as "do not send Name"; "Name;" sends it empty.
+    size_t colon = line.find(':');
+    bool empty = line.find_first_not_of(" \t", colon + 1) == std::string::npos;
+    lines.push_back(empty ? line.substr(0, colon) + ";" : line);
+  }
+  // curl would add its own form type and a 100-continue wait to a POST.
+  if (!HasHeader(lines, "Content-Type")) lines.push_back("Content-Type:");
+  if (!HasHeader(lines, "Expect")) lines.push_back("Expect:");
+  for (const std::string& line : lines) {
+    curl_slist* grown = curl_slist_append(header_list_, line.c_str());
+    if (grown == nullptr) throw MakeInternetException(ERROR_INTERNET_OUT_OF_HANDLES, "", context_);
+    header_list_ = grown;
+  }
+  set(CURLOPT_HTTPHEADER, header_list_);
+
+  const bool has_body = spec.body_length.has_value();
+  if (has_body) {
+    set(CURLOPT_READFUNCTION, &CurlRequest::ReadCallback);
+    set(CURLOPT_READDATA, static_cast<void*>(this));
+  }
+  if (spec.verb == "POST") {
+    set(CURLOPT_POST, 1L);
+    if (has_body) {
+      set(CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(*spec.body_length));
+    } else {
+      set(CURLOPT_POSTFIELDS, "");
+      set(CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(0));
+    }
+  } else if (has_body) {
+    set(CURLOPT_UPLOAD, 1L);
+    set(CURLOPT_INFILESIZE_LARGE, static_cast<curl_off_t>(*spec.body_length));
+    set(CURLOPT_CUSTOMREQUEST, spec.verb.c_str());
+  } else if (spec.verb == "GET") {
+    set(CURLOPT_HTTPGET, 1L);
+  } else if (spec.verb == "HEAD") {
+    set(CURLOPT_NOBODY, 1L);
+  } else {
+    set(CURLOPT_CUSTOMREQUEST, spec.verb.c_str());
+  }
+  if (bad != CURLE_OK) {
+    throw MakeInternetException(ERROR_INTERNET_INTERNAL_ERROR, curl_easy_strerror(bad), context_);
+  }
+}
+
+size_t CurlRequest::ReadCallback(char* buffer, size_t size, size_t count, void* self_pointer) {
+  auto* self = static_cast<CurlRequest*>(self_pointer);
+  self->body_wanted_ = true;
+  if (self->pending_size_ == 0) {
+    self->send_paused_ = true;
+    return CURL_READFUNC_PAUSE;
+  }
+  size_t n = std::min(size * count, self->pending_size_);
+  std::memcpy(buffer, self->pending_, n);
+  self->pending_ += n;
+  self->pending_size_ -= n;
+  self->body_sent_ += n;
+  self->last_progress_ = Clock::now();
+  return n;
+}
+
+size_t CurlRequest::WriteCallback(char* data, size_t size, size_t count, void* self_pointer) {
+  auto* self = static_cast<CurlRequest*>(self_pointer);
+  size_t n = size * count;
+  size_t room = self->destination_room_ - self->destination_filled_;
+  size_t direct = std::min(n, room);
+  // curl cannot take back part of a piece: take it whole or pause.
+  if (!self->queue_.CanTake(n - direct)) {
+    self->recv_paused_ = true;
+    return CURL_WRITEFUNC_PAUSE;
+  }
+  try {
+    self->queue_.Append(data + direct, n - direct);
+  } catch (...) {
+    return 0;  // fails the transfer with a write error; nothing may unwind into curl
+  }
+  if (direct > 0) {
+    std::memcpy(self->destination_ + self->destination_filled_, data, direct);
+    self->destination_filled_ += direct;
+  }
+  self->last_progress_ = Clock::now();
+  return n;
+}
+
+size_t CurlRequest::HeaderCallback(char* data, size_t size, size_t count, void* self_pointer) {
+  auto* self = static_cast<CurlRequest*>(self_pointer);
+  size_t n = size * count;
+  self->last_progress_ = Clock::now();
+  std::string_view line(data, n);
+  while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.remove_suffix(1);
+  constexpr std::string_view kLocation = "location:";
+  if (line.size() >= 5 && strncasecmp(line.data(), "HTTP/", 5) == 0) {
+    self->location_.clear();  // a new answer begins
+  } else if (line.size() > kLocation.size() &&
+             strncasecmp(line.data(), kLocation.data(), kLocation.size()) == 0) {
+    std::string_view value = line.substr(kLocation.size());
+    while (!value.empty() && (value.front() == ' ' || value.front() == '\t')) {
+      value.remove_prefix(1);
+    }
+    while (!value.empty() && (value.back() == ' ' || value.back() == '\t')) value.remove_suffix(1);
+    try {
+      self->location_ = value;
+    } catch (...) {
+      return 0;
+    }
+  } else if (line.empty()) {
+    long status = 0;
+    curl_easy_getinfo(self->easy_, CURLINFO_RESPONSE_CODE, &status);
+    // An informational answer is followed by the real one.
+    if (status < 100 || status >= 200) self->headers_done_ = true;
+  }
+  return n;
+}
+
+void CurlRequest::ApplyPause() {
+  if (!on_multi_) return;
+  int mask = (send_paused_ ? CURLPAUSE_SEND : 0) | (recv_paused_ ? CURLPAUSE_RECV : 0);
+  curl_easy_pause(easy_, mask);
+}
+
+void CurlRequest::WaitUntilSending() {
+  engine_->Drive(*this, [this] { return body_wanted_ || headers_done_; });
+  if (failed()) ThrowFailure();
+}
+
+void CurlRequest::WriteBody(const void* data, size_t n) {
+  if (failed()) ThrowFailure();
+  if (n == 0) return;
+  if (finished_) {
+    Abort(MakeInternetException(ERROR_INTERNET_CONNECTION_ABORTED,
+                                "the server answered before the whole request was sent", context_));
+    ThrowFailure();
+  }
+  pending_ = static_cast<const char*>(data);
+  pending_size_ = n;
+  if (send_paused_) {
+    send_paused_ = false;
+    ApplyPause();
+  }
+  // The caller's bytes must never be reachable from curl after this call.
+  struct Forget {
+    CurlRequest* self;
+    ~Forget() {
+      self->pending_ = nullptr;
+      self->pending_size_ = 0;
+    }
+  };
+  bool taken = false;
+  {
+    Forget forget{this};
+    engine_->Drive(*this, [this] { return pending_size_ == 0; });
+    taken = pending_size_ == 0;
+  }
+  if (failed()) ThrowFailure();
+  if (!taken) {
+    Abort(MakeInternetException(ERROR_INTERNET_CONNECTION_ABORTED,
+                                "the server answered before the whole request was sent", context_));
+    ThrowFailure();
+  }
+}
+
+void CurlRequest::WaitForResponse() {
+  if (!headers_done_ && !finished_) {
+    engine_->Drive(*this, [this] { return headers_done_; });
+  }
+  if (!headers_done_ && failed()) ThrowFailure();
+  if (!headers_done_) {
+    // Finished cleanly yet never answered: nothing a caller could read.
+    Abort(MakeInternetException(ERROR_HTTP_INVALID_SERVER_RESPONSE, "", context_));
+    ThrowFailure();
+  }
+}
+
+size_t CurlRequest::ReadBody(void* buf, size_t n) {
+  char* out = static_cast<char*>(buf);
+  size_t got = queue_.Take(out, n);
+  if (got == n) return got;
+  if (finished_) {
+    if (got == 0 && failed()) ThrowFailure();
+    return got;
+  }
+  // The destination must be in place before resuming: curl delivers the
+  // piece it held back from inside the resume call.
+  destination_ = out + got;
+  destination_room_ = n - got;
+  destination_filled_ = 0;
+  if (recv_paused_) {
+    recv_paused_ = false;
+    ApplyPause();
+  }
+  try {
+    if (destination_filled_ < destination_room_) {
+      engine_->Drive(*this, [this] { return destination_filled_ == destination_room_; });
+    }
+  } catch (...) {
+    destination_ = nullptr;
+    destination_room_ = destination_filled_ = 0;
+    throw;
+  }
+  got += destination_filled_;
+  destination_ = nullptr;
+  destination_room_ = destination_filled_ = 0;
+  if (got == 0 && failed()) ThrowFailure();
+  return got;
+}
+
+long CurlRequest::status() const {
+  long status = 0;
+  curl_easy_getinfo(easy_, CURLINFO_RESPONSE_CODE, &status);
+  return status;
+}
+
+int64_t CurlRequest::content_length() const {
+  curl_off_t length = -1;
+  if (curl_easy_getinfo(easy_, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length) != CURLE_OK) {
+    return -1;
+  }
+  return length;
+}
+
+void CurlRequest::Abort(const CInternetException& error) {
+  if (!error_) error_ = error;
+  finished_ = true;
+  if (on_multi_) {
+    on_multi_ = false;
+    engine_->Remove(this);
+  }
+}
+
+void CurlRequest::ThrowFailure() const { throw *error_; }
+
+void CurlRequest::OnFinished(CURLcode result) {
+  finished_ = true;
+  // Off the multi handle at once, so a finished connection goes back to the
+  // session's cache for the next request.
+  if (on_multi_) {
+    on_multi_ = false;
+    engine_->Remove(this);
+  }
+  if (result != CURLE_OK && !error_) {
+    error_ = CurlFailure(easy_, result, error_buffer_, context_);
+  }
+}
+
+}  // namespace inet

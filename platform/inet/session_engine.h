@@ -1,0 +1,94 @@
+// SessionEngine: what one CInternetSession shares with its connections and
+// requests: the curl multi handle that carries every transfer of the
+// session (and so its connection cache), the settings read when the
+// session opened (agent, proxy use, trust store, time-outs), and the loop
+// that moves transfers forward.
+//
+// Nothing runs in the background. Transfers move only inside Drive, which a
+// request calls from one of its blocking operations, on the caller's
+// thread; between calls the sockets simply wait. The engine is shared
+// (shared_ptr) by the session and every request made from it, so closing or
+// destroying the session first leaves no request pointing at freed memory:
+// Close cancels the live requests, which then fail with
+// ERROR_INTERNET_OPERATION_CANCELLED. One thread only.
+#ifndef SENDWELL_PLATFORM_INET_SESSION_ENGINE_H_
+#define SENDWELL_PLATFORM_INET_SESSION_ENGINE_H_
+
+#include <curl/curl.h>
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <set>
+#include <string>
+
+namespace inet {
+
+class CurlRequest;
+
+using Clock = std::chrono::steady_clock;
+
+// How often, at most, a blocking call hands the thread to the idle hook.
+constexpr std::chrono::milliseconds kIdleHookPeriod{50};
+
+class SessionEngine {
+ public:
+  // Reads the settings from the environment. Throws CInternetException when
+  // curl cannot be set up.
+  SessionEngine(std::string agent, bool direct, uintptr_t context);
+  ~SessionEngine();
+  SessionEngine(const SessionEngine&) = delete;
+  SessionEngine& operator=(const SessionEngine&) = delete;
+
+  const std::string& agent() const { return agent_; }
+  bool direct() const { return direct_; }
+  uintptr_t context() const { return context_; }
+  // The CA file to trust instead of the system store, or "".
+  const std::string& ca_file() const { return ca_file_; }
+  std::chrono::milliseconds connect_timeout() const { return connect_timeout_; }
+  std::chrono::milliseconds stall_timeout() const { return stall_timeout_; }
+  bool closed() const { return closed_; }
+
+  // Puts the request's transfer on the multi handle, or takes it off (which
+  // closes its connection if the transfer had not finished).
+  void Add(CurlRequest* request);
+  void Remove(CurlRequest* request);
+
+  // Moves every transfer of the session until done() holds or `request`
+  // has finished. Fails `request` with ERROR_INTERNET_TIMEOUT when it makes
+  // no progress for the stall time-out. Throws
+  // ERROR_INTERNET_INCORRECT_HANDLE_STATE when called again from inside the
+  // idle hook.
+  void Drive(CurlRequest& request, const std::function<bool()>& done);
+
+  // Calls the idle hook if one is set and its period has passed.
+  void MaybeCallIdleHook();
+
+  // Cancels every live request; the engine stays usable for their teardown.
+  void Close();
+
+ private:
+  void CollectFinished();
+
+  std::string agent_;
+  bool direct_;
+  uintptr_t context_;
+  std::string ca_file_;
+  std::chrono::milliseconds connect_timeout_;
+  std::chrono::milliseconds stall_timeout_;
+  CURLM* multi_ = nullptr;
+  std::set<CurlRequest*> live_;
+  bool closed_ = false;
+  bool driving_ = false;
+  Clock::time_point last_idle_hook_;
+};
+
+// The process's idle hook (see SetInternetIdleHook), or nullptr.
+using IdleHook = void (*)();
+IdleHook CurrentIdleHook();
+void SetIdleHook(IdleHook hook);
+
+}  // namespace inet
+
+#endif  // SENDWELL_PLATFORM_INET_SESSION_ENGINE_H_

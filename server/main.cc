@@ -1,0 +1,103 @@
+// sendwell-server: the reference document service on loopback HTTPS.
+//
+// Prints exactly one line when it is ready,
+//   listening https://ADDRESS:PORT ca=CERT_PEM
+// and serves until SIGTERM or SIGINT, then stops cleanly.
+#include <httplib.h>
+#include <pthread.h>
+#include <signal.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "server/server_options.h"
+#include "server/test_routes.h"
+#include "server/tls_identity.h"
+
+namespace {
+
+// Long enough for a client that pauses between pieces of a large upload.
+constexpr time_t kSocketTimeoutSeconds = 120;
+
+int Fail(const std::string& message) {
+  std::fprintf(stderr, "sendwell-server: %s\n", message.c_str());
+  return 1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  using namespace sendwell_server;
+  ServerOptions options;
+  std::string error;
+  if (!ParseServerOptions(std::vector<std::string>(argv + 1, argv + argc), &options, &error)) {
+    std::fprintf(stderr, "sendwell-server: %s\n%s", error.c_str(), kUsage);
+    return 2;
+  }
+  if (options.help) {
+    std::fputs(kUsage, stdout);
+    return 0;
+  }
+  if (options.data_dir.empty()) options.data_dir = DefaultDataDir();
+
+  TlsIdentity identity;
+  if (!PrepareTlsIdentity(options.data_dir, options.cert_path, options.key_path, &identity,
+                          &error)) {
+    return Fail(error);
+  }
+
+  // Signals are taken by one thread with sigwait, so the workers started
+  // below (which inherit this mask) never see them.
+  sigset_t stop_signals;
+  sigemptyset(&stop_signals);
+  sigaddset(&stop_signals, SIGTERM);
+  sigaddset(&stop_signals, SIGINT);
+  pthread_sigmask(SIG_BLOCK, &stop_signals, nullptr);
+  signal(SIGPIPE, SIG_IGN);
+
+  httplib::SSLServer server(identity.cert_path.c_str(), identity.key_path.c_str());
+  if (!server.is_valid()) return Fail("cannot set up TLS with " + identity.cert_path);
+  // Small answers go out at once instead of waiting on the client's
+  // delayed acknowledgement.
+  server.set_tcp_nodelay(true);
+  server.set_read_timeout(kSocketTimeoutSeconds, 0);
+  server.set_write_timeout(kSocketTimeoutSeconds, 0);
+
+  std::atomic<bool> stopping{false};
+  if (options.test_routes) RegisterTestRoutes(server, stopping);
+
+  int port = options.port;
+  if (port == 0) {
+    port = server.bind_to_any_port(options.bind_address);
+  } else if (!server.bind_to_port(options.bind_address, port)) {
+    port = -1;
+  }
+  if (port <= 0) {
+    return Fail("cannot listen on " + options.bind_address + ":" + std::to_string(options.port));
+  }
+  std::printf("listening https://%s:%d ca=%s\n", options.bind_address.c_str(), port,
+              identity.cert_path.c_str());
+  std::fflush(stdout);
+
+  std::atomic<bool> listening_done{false};
+  std::thread signal_waiter([&] {
+    int signal_number = 0;
+    sigwait(&stop_signals, &signal_number);
+    stopping = true;
+    // stop() does nothing before the listen loop runs, and may be called
+    // only once while it does.
+    while (!listening_done && !server.is_running()) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    if (!listening_done) server.stop();
+  });
+  bool listened = server.listen_after_bind();
+  listening_done = true;
+  if (!stopping) pthread_kill(signal_waiter.native_handle(), SIGTERM);
+  signal_waiter.join();
+  return listened || stopping ? 0 : 1;
+}
