@@ -9,6 +9,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <strings.h>
+
+#include "platform/shell/desktop_folder.h"
 
 namespace {
 
@@ -365,6 +368,12 @@ LONG RegQueryText(std::string_view key, std::string_view name, std::string* text
   RegistryStore store(RegistryStore::DefaultPath());
   if (LONG rc = store.Read(&tree); rc != ERROR_SUCCESS) return rc;
   const RegistryValue* value = tree.FindValue(key, name);
+  RegistryValue desktop;
+  if (value == nullptr && strcasecmp(std::string(key).c_str(), kShellFoldersKey) == 0 &&
+      strcasecmp(std::string(name).c_str(), "Desktop") == 0) {
+    desktop.text = DesktopFolder();
+    value = &desktop;
+  }
   if (value == nullptr || value->type != RegistryValue::Type::kText) return ERROR_FILE_NOT_FOUND;
   if (maxBytes != 0 && value->text.size() + 1 > maxBytes) return ERROR_MORE_DATA;
   *text = value->text;

@@ -95,6 +95,11 @@ class RegistryStore {
   std::string path_;
 };
 
+// Where the shell keeps the current user's folders; its "Desktop" value,
+// when the store has none, is the desktop folder of this platform.
+constexpr char kShellFoldersKey[] =
+    "HKEY_CURRENT_USER\\Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Shell Folders";
+
 // Conveniences on the store at DefaultPath(), one transaction each.
 LONG RegSetText(std::string_view key, std::string_view name, std::string_view text);
 LONG RegDeleteTree(std::string_view key);

@@ -22,6 +22,9 @@ std::optional<FileInfo> GetFileInfo(const std::string& path);
 bool DeleteFile(const std::string& path);
 // Clears the read-only state of a file; links and folders are left alone.
 bool SetFileAttributesNormal(const std::string& path);
+// Moves a file (or symlink) to `to` only when nothing stands there; never
+// replaces, never moves a folder.
+bool MoveFileNoReplace(const std::string& from, const std::string& to);
 // Names in `folder`, without "." and ".."; empty when it cannot be read.
 std::vector<std::string> ListFolder(const std::string& folder);
 

@@ -70,7 +70,7 @@ void CSendwellCtrl::OnDropFiles(HDROP drop) {
 }
 
 void CSendwellCtrl::ShowFileList() {
-  if (s_inFileList) return;
+  if (s_inFileList || IsSending()) return;
   s_inFileList = TRUE;
   CFileList& dialog = s_fileListDialog;
   dialog.m_isOpen = TRUE;

@@ -14,6 +14,7 @@
 #include "src/module/sendwell_app.h"
 #include "src/resources/module_resources.h"
 #include "src/upload/file_list.h"
+#include "tests/support/module_object.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
@@ -24,19 +25,10 @@ constexpr char kFileList[] = "Sendwell File List";
 enum { kCancel = 1, kRemove = 2, kRemoveAll = 3, kBrowse = 4, kSend = 5, kList = 210,
        kCount = 211, kKB = 213, kTypeLabel = 231, kTypeNames = 232 };
 
-class FileQueueTest : public testing::Test {
+class FileQueueTest : public testing_support::ModuleObjectTest {
  protected:
-  static void SetUpTestSuite() {
-    app_ = new CSendwellApp();
-    lifetime_ = new CModuleLifetime(*app_);
-  }
-  static void TearDownTestSuite() {
-    delete lifetime_;
-    delete app_;
-  }
-
   void SetUp() override {
-    ui::GetUser().Reset();
+    ModuleObjectTest::SetUp();
     page_ = ui::GetBackend().CreatePage(400, 300);
     control_ = Activate(100, 50);
     control_->SubAcct = "S1";
@@ -45,7 +37,7 @@ class FileQueueTest : public testing::Test {
   void TearDown() override {
     control_->Release();
     for (auto* c : others_) c->Release();
-    for (const auto& e : ui::GetUser().errors()) ADD_FAILURE() << e;
+    ModuleObjectTest::TearDown();
   }
 
   CSendwellCtrl* Activate(int width, int height) {
@@ -75,22 +67,13 @@ class FileQueueTest : public testing::Test {
     });
   }
 
-  int Count(const std::string& kind) {
-    int n = 0;
-    for (const auto& e : ui::GetUser().log()) n += e.kind == kind;
-    return n;
-  }
+  static int Count(const std::string& kind) { return Shown(kind); }
 
-  static CSendwellApp* app_;
-  static CModuleLifetime* lifetime_;
   ScopedTempDir dir_;
   ui::PageWindow* page_ = nullptr;
   CSendwellCtrl* control_ = nullptr;
   std::vector<CSendwellCtrl*> others_;
 };
-
-CSendwellApp* FileQueueTest::app_ = nullptr;
-CModuleLifetime* FileQueueTest::lifetime_ = nullptr;
 
 TEST_F(FileQueueTest, TheAccountRuleDecidesWhetherDropsAreTaken) {
   struct Case {
@@ -204,13 +187,15 @@ TEST_F(FileQueueTest, SendPassesTheLimitOnlyAboveAThousandTimesTheTotal) {
     });
     Drop(control_, {small, large});
     EXPECT_EQ(stayedOpen, limit == 6000) << limit;
-    EXPECT_EQ(Count("messagebox"), limit == 6000 ? 1 : 0) << limit;
+    const ui::LogEntry& next = ui::GetUser().log()[1];
     if (limit == 6000) {
-      EXPECT_EQ(ui::GetUser().log()[1].text,
+      EXPECT_EQ(next.text,
                 "You have exceeded the storage limit of your account.\n\nRemove some files and "
                 "try again.");
-      EXPECT_EQ(ui::GetUser().log()[1].title, "Kelmarsh Stackels");
-      EXPECT_EQ(ui::GetUser().log()[1].owner, "dialog");
+      EXPECT_EQ(next.title, "Kelmarsh Stackels");
+      EXPECT_EQ(next.owner, "dialog");
+    } else {
+      EXPECT_EQ(next.title, "Prepare Files Status");  // sent on to packing
     }
   }
 }

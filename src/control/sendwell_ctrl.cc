@@ -136,10 +136,6 @@ void CSendwellCtrl::OnBkgdChanged() {
   InvalidateControl();
 }
 
-void CSendwellCtrl::SendFiles() {}
-
-BOOL CSendwellCtrl::RecvFile() { return FALSE; }
-
 BOOL CSendwellCtrl::ViewFile() {
   m_viewMode = TRUE;
   struct Reset {

@@ -57,6 +57,10 @@ enum : DISPID {
 };
 constexpr DISPID eventidSendFilesComplete = 1;
 
+// True while an upload of any control of the module runs: the file list
+// does not open then.
+bool IsSending();
+
 class CSendwellCtrl : public COleControl {
  public:
   CSendwellCtrl();
@@ -77,6 +81,11 @@ class CSendwellCtrl : public COleControl {
   // drop that closed it, and sends the queue when the user asked for it.
   // Returns at once while any control of the module has it open.
   void ShowFileList();
+
+  // Posts the archive to the service. TRUE only when every byte of it was
+  // sent and the service answered with a 2xx status; internet failures are
+  // shown to the user here.
+  BOOL PostArchive(std::string archivePath);
 
   COleDropTarget m_dropTarget;
   std::vector<std::string> m_fileQueue;

@@ -55,3 +55,98 @@ const ui::DialogTemplate& FileListDialog() {
       }};
   return dialog;
 }
+
+const ui::DialogTemplate& ZipStatusDialog() {
+  static const ui::DialogTemplate dialog = {
+      IDD_ZIP_STATUS,
+      "Prepare Files Status",
+      0,
+      0,
+      186,
+      95,
+      "MS Sans Serif",
+      8,
+      ui::kDialogCaption | ui::kDialogSysMenu | ui::kDialogModalFrame | ui::kDialogCentered,
+      {
+          {201, ControlKind::kStatic, 7, 7, 172, 8, "Percent Complete - All Files",
+           ui::kStyleCenter},
+          {212, ControlKind::kProgress, 7, 19, 172, 12, "", ui::kStyleBorder},
+          {202, ControlKind::kStatic, 7, 36, 172, 8, "Percent Complete - Current File",
+           ui::kStyleCenter},
+          {213, ControlKind::kProgress, 7, 48, 172, 12, "", ui::kStyleBorder},
+      }};
+  return dialog;
+}
+
+const ui::DialogTemplate& XferStatusDialog() {
+  static const ui::DialogTemplate dialog = {
+      IDD_XFER_STATUS,
+      "File Transfer Status",
+      0,
+      0,
+      186,
+      93,
+      "MS Sans Serif",
+      8,
+      ui::kDialogCaption | ui::kDialogSysMenu | ui::kDialogModalFrame | ui::kDialogCentered |
+          ui::kDialogVisible,
+      {
+          {201, ControlKind::kStatic, 7, 7, 172, 16, "File name, etc",
+           ui::kStyleCenter | ui::kStyleNoPrefix},
+          {203, ControlKind::kProgress, 7, 35, 172, 12, "", ui::kStyleBorder},
+          {202, ControlKind::kStatic, 7, 53, 172, 8, "% complete, bytes of ....",
+           ui::kStyleCenter | ui::kStyleNoPrefix},
+      }};
+  return dialog;
+}
+
+const ui::DialogTemplate& StandbyDialog() {
+  // At the top-left corner, not centred, and without a close box.
+  static const ui::DialogTemplate dialog = {
+      IDD_STANDBY,
+      "Please standby....",
+      0,
+      0,
+      186,
+      68,
+      "MS Sans Serif",
+      8,
+      ui::kDialogCaption | ui::kDialogModalFrame,
+      {
+          {201, ControlKind::kStatic, 7, 14, 172, 19,
+           "Please standby while we clean up the server.\nThis can take up to 60 seconds.",
+           ui::kStyleCenter | ui::kStyleNoPrefix},
+          {203, ControlKind::kProgress, 7, 39, 172, 12, "", ui::kStyleSmooth | ui::kStyleBorder},
+      }};
+  return dialog;
+}
+
+const ui::DialogTemplate& OverwritePromptDialog() {
+  static const ui::DialogTemplate dialog = {
+      IDD_OVERWRITE_PROMPT,
+      "File Already Exists",
+      0,
+      0,
+      193,
+      166,
+      "MS Sans Serif",
+      8,
+      ui::kDialogCaption | ui::kDialogModalFrame,
+      {
+          {218, ControlKind::kStatic, 10, 27, 172, 13, "", ui::kStyleCenter | ui::kStyleNoPrefix},
+          {ui::IDC_STATIC, ControlKind::kStatic, 7, 7, 179, 10,
+           "File already exists in the selected folder!", 0},
+          {ui::IDC_STATIC, ControlKind::kGroupBox, 7, 46, 179, 88, "Select an option", 0},
+          {220, ControlKind::kRadioButton, 14, 56, 116, 10, "Do not overwrite the existing file",
+           ui::kStyleGroup | ui::kStyleTabStop},
+          {221, ControlKind::kRadioButton, 14, 72, 94, 10, "Overwrite the existing file", 0},
+          {224, ControlKind::kCheckBox, 26, 83, 69, 10, "Overwrite all files", ui::kStyleTabStop},
+          {223, ControlKind::kRadioButton, 14, 97, 92, 10, "Specify a different name", 0},
+          {217, ControlKind::kEdit, 26, 110, 147, 14, "",
+           ui::kStyleBorder | ui::kStyleTabStop | ui::kStyleAutoHScroll},
+          {1, ControlKind::kPushButton, 72, 145, 50, 14, "OK",
+           ui::kStyleDefault | ui::kStyleTabStop | ui::kStyleGroup},
+          {ui::IDC_STATIC, ControlKind::kGroupBox, 7, 19, 179, 25, "", 0},
+      }};
+  return dialog;
+}

@@ -68,6 +68,10 @@ const ModuleResources& SendwellResources() {
     r.dialogs = {
         {IDD_PROPPAGE_SENDWELL, &PropPageDialog()},
         {IDD_FILE_LIST, &FileListDialog()},
+        {IDD_ZIP_STATUS, &ZipStatusDialog()},
+        {IDD_XFER_STATUS, &XferStatusDialog()},
+        {IDD_STANDBY, &StandbyDialog()},
+        {IDD_OVERWRITE_PROMPT, &OverwritePromptDialog()},
     };
     r.bitmaps = {
         {IDB_SENDWELL, &ToolboxBitmap()},

@@ -1,0 +1,184 @@
+#include "src/download/unpacker.h"
+
+#include <cstring>
+#include <string>
+
+#include "platform/dzip/command_records.h"
+#include "platform/framework/message_box.h"
+#include "platform/shell/file_system.h"
+#include "src/control/workspace_path.h"
+#include "src/download/overwrite_prompt.h"
+#include "src/upload/zip_file.h"
+
+int32_t s_overwriteChoice = 0;
+
+namespace {
+
+constexpr char kRetrieved[] = "Files have been successfully retrieved.";
+constexpr char kRetrievedCaption[] = "Kelmarsh Sendwell";
+constexpr char kCannotPlace[] = "Unable to unzip file to destination directory!";
+constexpr char kNotAnArchive[] =
+    "The downloaded file could not be read as an archive.\n\nNo files were retrieved.";
+constexpr char kErrorCaption[] = "Error";
+
+std::string Quoted(const std::string& name) { return "\"" + name + "\""; }
+
+bool Fits(const std::string& path) { return path.size() < kMaxPath; }
+
+// "Hold Copy of N", else "Hold Copy 2 of N", ...: a name nothing stands at.
+std::string FreeHoldName(const std::string& folder, const std::string& name) {
+  for (int n = 1;; ++n) {
+    std::string hold = folder + (n == 1 ? "Hold Copy of " : "Hold Copy " + std::to_string(n) +
+                                                                 " of ") + name;
+    if (!FindFile(hold)) return hold;
+  }
+}
+
+std::string EntryName(const EntryInfoBlock& block) {
+  return std::string(block.name, strnlen(block.name, sizeof block.name));
+}
+
+}  // namespace
+
+bool IsBareFileName(const std::string& name) {
+  if (name.empty() || name == "." || name == "..") return false;
+  return name.find_first_of(std::string("/\\\0", 3)) == std::string::npos;
+}
+
+UnpackOutcome UnpackDownload(const UnpackRequest& request) {
+  const std::string& dest = request.destination;
+  bool success = true;
+  bool notAnArchive = false;
+  EntryInfoBlock outerBlock{};
+  EntryInfoBlock innerBlock{};
+  UnzipCommandRecord outer;
+  UnzipCommandRecord inner;
+  PresetUnzipCommand(&outer);
+  PresetUnzipCommand(&inner);
+  outer.operation = inner.operation = kUnzipOperationGetEntryInfo;
+  outer.archive_path = request.archive.c_str();
+  outer.entry_info = &outerBlock;
+  inner.entry_info = &innerBlock;
+  outer.destination = inner.destination = dest.c_str();
+
+  int32_t saved = s_overwriteChoice;
+  bool overwriteAll = false;
+  if (request.viewMode) {
+    s_overwriteChoice = COverwritePrompt::kOverwrite;
+    overwriteAll = true;
+    outer.sub_options |= kUnzipSubOptionReplaceExisting;
+  }
+
+  for (int32_t index = 0;; ++index) {
+    outer.entry_index = index;
+    int listed = dunzipS(&outer);
+    if (listed != kDzipOk) {
+      notAnArchive = index == 0 && listed != kDzipNoSuchEntry;
+      break;
+    }
+    std::string entry = EntryName(outerBlock);
+    std::string innerPath = request.workspace + entry;
+    if (!IsBareFileName(entry) || !Fits(innerPath)) {
+      success = false;
+      break;
+    }
+    {
+      CZipFile zip(request.archive.c_str());
+      zip.SetPassword(FALSE);
+      if (zip.Extract(Quoted(entry).c_str(), request.workspace.c_str(), nullptr, nullptr) != 0) {
+        success = false;
+        break;
+      }
+    }
+    inner.archive_path = innerPath.c_str();
+    inner.entry_index = 0;
+    if (dunzipS(&inner) != kDzipOk) {
+      success = false;
+      break;
+    }
+    std::string document = EntryName(innerBlock);
+    std::string existing = dest + document;
+    if (!IsBareFileName(document) || !Fits(existing)) {
+      success = false;
+      break;
+    }
+
+    // Settle a collision: keep, overwrite, or another name.
+    std::string name = document;
+    bool conflict = false;
+    bool skip = false;
+    for (;;) {
+      std::string target = dest + name;
+      auto there = FindFile(target);
+      if (!there || overwriteAll) break;
+      COverwritePrompt prompt;
+      prompt.m_strNewName = "Copy of " + name;
+      prompt.m_strPath = target;
+      prompt.m_nChoice = s_overwriteChoice;
+      prompt.m_bOverwriteAll = 0;
+      prompt.DoModal();
+      s_overwriteChoice = prompt.m_nChoice;
+      if (s_overwriteChoice == COverwritePrompt::kSkip) {
+        conflict = true;
+        break;
+      }
+      if (s_overwriteChoice == COverwritePrompt::kOverwrite) {
+        conflict = true;
+        overwriteAll = prompt.m_bOverwriteAll != 0;
+        skip = there->isDirectory;  // a folder in the way is never replaced
+        break;
+      }
+      // A new name must stay a name in the destination; anything else asks
+      // again.
+      if (s_overwriteChoice == COverwritePrompt::kNewName &&
+          IsBareFileName(prompt.m_strNewName) && Fits(dest + prompt.m_strNewName)) {
+        name = prompt.m_strNewName;
+      }
+    }
+    if (skip || (conflict && s_overwriteChoice == COverwritePrompt::kSkip)) continue;
+
+    // The user's file at the document's own name goes aside for as long as
+    // the new document is being placed.
+    std::string aside;
+    auto atName = FindFile(existing);
+    if (atName && !atName->isDirectory) {
+      aside = FreeHoldName(dest, document);
+      if (!Fits(aside) || !MoveFileNoReplace(existing, aside)) aside.clear();
+    }
+    int extracted;
+    {
+      CZipFile zip(innerPath.c_str());
+      if (request.viewMode) zip.SetExtractOption(true);
+      extracted = zip.Extract(Quoted(document).c_str(), dest.c_str(), nullptr, nullptr);
+    }
+    if (extracted != 0) {
+      if (!aside.empty()) MoveFileNoReplace(aside, existing);
+      MessageBox(nullptr, kCannotPlace, kErrorCaption, MB_OK | MB_ICONSTOP);
+      success = false;
+      break;
+    }
+    DeleteFile(innerPath);
+    if (name != document) {
+      // The new document takes the chosen name; the user's file its own again.
+      if (!MoveFileNoReplace(existing, dest + name)) {
+        MoveFileNoReplace(existing, FreeHoldName(dest, name));
+      }
+      if (!aside.empty()) MoveFileNoReplace(aside, existing);
+    } else if (!aside.empty()) {
+      DeleteFile(aside);
+    }
+    if (request.viewMode) {
+      s_overwriteChoice = saved;
+      overwriteAll = false;
+    }
+  }
+
+  if (notAnArchive) {
+    MessageBox(request.owner, kNotAnArchive, kErrorCaption, MB_OK | MB_ICONSTOP);
+    return UnpackOutcome::kNotAnArchive;
+  }
+  if (!request.viewMode && success) {
+    MessageBox(request.owner, kRetrieved, kRetrievedCaption, MB_OK);
+  }
+  return success ? UnpackOutcome::kRetrieved : UnpackOutcome::kFailed;
+}

@@ -1,0 +1,47 @@
+// Unpacking a downloaded archive and placing its documents.
+//
+// Each entry of the downloaded archive is an inner archive holding one
+// document. Every entry is first extracted into the workspace; its document
+// is then placed in the destination, and every collision with an existing
+// file or folder is settled with the user through COverwritePrompt. The
+// user's own files are never lost: an existing file is moved aside under a
+// free hold name and deleted only once the new document is in place, and
+// put back when placing fails; a folder is never moved, replaced or
+// deleted. Only bare file names from the archive are used to build paths,
+// so nothing is written outside the workspace and the destination.
+#ifndef SENDWELL_SRC_DOWNLOAD_UNPACKER_H_
+#define SENDWELL_SRC_DOWNLOAD_UNPACKER_H_
+
+#include <cstdint>
+#include <string>
+
+#include "platform/com/types.h"
+#include "platform/ui/window.h"
+
+// The user's last answer in the overwrite prompt, for the module's life:
+// 0 keep, 1 overwrite, 2 new name.
+extern int32_t s_overwriteChoice;
+
+struct UnpackRequest {
+  std::string archive;      // the downloaded archive
+  std::string destination;  // ends in '/'
+  std::string workspace;    // ends in '/'
+  BOOL viewMode = FALSE;    // first document into the workspace, no prompt, no message
+  ui::Window* owner = nullptr;
+};
+
+enum class UnpackOutcome {
+  kRetrieved,     // every entry placed or skipped (also: no entries)
+  kFailed,        // an entry could not be unpacked or placed
+  kNotAnArchive,  // the download cannot be read as an archive at all
+};
+
+// Shows its own messages: the success message (not in view mode), the
+// failure to place a document, and a download that is no archive.
+UnpackOutcome UnpackDownload(const UnpackRequest& request);
+
+// A name the flow may join to a folder: not empty, ".", "..", and without
+// '/', '\' or NUL.
+bool IsBareFileName(const std::string& name);
+
+#endif  // SENDWELL_SRC_DOWNLOAD_UNPACKER_H_

@@ -1,0 +1,271 @@
+// Unpacking two-level archives into a folder that already holds files, with
+// the user answering the overwrite prompt.
+#include "src/download/unpacker.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <functional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "platform/shell/file_system.h"
+#include "src/upload/zip_file.h"
+#include "tests/support/module_object.h"
+#include "tests/support/temp_dir.h"
+
+namespace {
+
+using testing_support::PathExists;
+using testing_support::ReadFile;
+using testing_support::ScopedTempDir;
+using testing_support::WriteFile;
+
+constexpr char kPrompt[] = "File Already Exists";
+enum { kNewName = 217, kPath = 218, kSkip = 220, kOverwrite = 221, kNewNameChoice = 223,
+       kOverwriteAll = 224 };
+
+class UnpackerTest : public testing_support::ModuleObjectTest {
+ protected:
+  void SetUp() override {
+    ModuleObjectTest::SetUp();
+    s_overwriteChoice = 0;
+    dest_ = dir_.path() + "/dest/";
+    workspace_ = dir_.path() + "/ws/";
+    mkdir(dest_.c_str(), 0700);
+    mkdir(workspace_.c_str(), 0700);
+    mkdir((dir_.path() + "/src").c_str(), 0700);
+  }
+
+  // A downloaded archive as the service builds it: one encrypted inner
+  // archive per document.
+  std::string Archive(const std::vector<std::pair<std::string, std::string>>& documents) {
+    std::string archive = dir_.path() + "/download" + std::to_string(++archives_) + ".zip";
+    CZipFile zip(archive.c_str());
+    for (size_t i = 0; i < documents.size(); ++i) {
+      std::string path = dir_.path() + "/src/" + documents[i].first;
+      WriteFile(path, documents[i].second);
+      EXPECT_EQ(zip.AddWrapped(static_cast<int>(i), ("\"" + path + "\"").c_str(), nullptr, nullptr),
+                0);
+    }
+    return archive;
+  }
+
+  UnpackOutcome Unpack(const std::string& archive, BOOL viewMode = FALSE) {
+    UnpackRequest request;
+    request.archive = archive;
+    request.destination = viewMode ? workspace_ : dest_;
+    request.workspace = workspace_;
+    request.viewMode = viewMode;
+    return UnpackDownload(request);
+  }
+
+  void Answer(std::function<void(ui::UserWindow&)> fn) { ui::GetUser().AnswerWindow(kPrompt, fn); }
+
+  std::vector<std::string> Files(const std::string& folder) {
+    std::vector<std::string> names = ListFolder(folder);
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+
+  std::string LastMessage() { return ui::GetUser().log().back().text; }
+
+  ScopedTempDir dir_;
+  std::string dest_;
+  std::string workspace_;
+  int archives_ = 0;
+};
+
+TEST_F(UnpackerTest, PlacesNewDocumentsAndSaysSo) {
+  EXPECT_EQ(Unpack(Archive({{"a.txt", "alpha"}, {"b.txt", "beta"}})), UnpackOutcome::kRetrieved);
+  EXPECT_EQ(ReadFile(dest_ + "a.txt"), "alpha");
+  EXPECT_EQ(ReadFile(dest_ + "b.txt"), "beta");
+  EXPECT_EQ(LastMessage(), "Files have been successfully retrieved.");
+  EXPECT_EQ(ui::GetUser().log().back().title, "Kelmarsh Sendwell");
+  EXPECT_TRUE(Files(workspace_).empty());
+}
+
+TEST_F(UnpackerTest, EachAnswerLeavesExactlyTheFilesItShould) {
+  struct Case {
+    const char* name;
+    std::function<void(ui::UserWindow&)> answer;
+    std::vector<std::string> files;
+    const char* reportContent;  // Report.doc afterwards
+    const char* extra;          // the other file that must hold the download
+  };
+  const Case cases[] = {
+      {"skip", [](ui::UserWindow& w) { w.click(kSkip), w.key("Enter"); },
+       {"Report.doc"}, "mine", nullptr},
+      {"overwrite", [](ui::UserWindow& w) { w.click(kOverwrite), w.key("Enter"); },
+       {"Report.doc"}, "downloaded", nullptr},
+      {"new name",
+       [](ui::UserWindow& w) {
+         w.click(kNewNameChoice);
+         w.setText(kNewName, "New.doc");
+         w.key("Enter");
+       },
+       {"New.doc", "Report.doc"}, "mine", "New.doc"},
+  };
+  for (const auto& k : cases) {
+    ui::GetUser().Reset();
+    for (const auto& f : Files(dest_)) DeleteFile(dest_ + f);
+    WriteFile(dest_ + "Report.doc", "mine");
+    Answer(k.answer);
+    EXPECT_EQ(Unpack(Archive({{"Report.doc", "downloaded"}})), UnpackOutcome::kRetrieved)
+        << k.name;
+    EXPECT_EQ(Files(dest_), k.files) << k.name;
+    EXPECT_EQ(ReadFile(dest_ + "Report.doc"), k.reportContent) << k.name;
+    if (k.extra) {
+      EXPECT_EQ(ReadFile(dest_ + k.extra), "downloaded") << k.name;
+    }
+    // Only a skipped entry leaves its inner archive in the workspace.
+    EXPECT_EQ(Files(workspace_).empty(), std::string(k.name) != "skip") << k.name;
+  }
+}
+
+TEST_F(UnpackerTest, ThePromptOpensOnTheRememberedChoice) {
+  WriteFile(dest_ + "a.txt", "old a");
+  WriteFile(dest_ + "b.txt", "old b");
+  Answer([](ui::UserWindow& w) {
+    EXPECT_TRUE(w.checked(kSkip));  // the first prompt ever: keep
+    EXPECT_FALSE(w.enabled(kNewName));
+    EXPECT_FALSE(w.enabled(kOverwriteAll));
+    w.click(kOverwrite);
+    EXPECT_TRUE(w.enabled(kOverwriteAll));
+    EXPECT_FALSE(w.checked(kOverwriteAll));
+    w.click(kOverwriteAll);
+    w.key("Enter");
+  });
+  EXPECT_EQ(Unpack(Archive({{"a.txt", "new a"}, {"b.txt", "new b"}})), UnpackOutcome::kRetrieved);
+  // "Overwrite all": the second file was replaced without a prompt.
+  EXPECT_EQ(ReadFile(dest_ + "a.txt"), "new a");
+  EXPECT_EQ(ReadFile(dest_ + "b.txt"), "new b");
+  EXPECT_EQ(Shown("dialog"), 1);
+  EXPECT_EQ(Shown("sound"), 1);
+  EXPECT_EQ(s_overwriteChoice, 1);
+
+  ui::GetUser().Reset();
+  Answer([](ui::UserWindow& w) {
+    EXPECT_TRUE(w.checked(kOverwrite));  // remembered across downloads
+    EXPECT_TRUE(w.enabled(kOverwriteAll));
+    EXPECT_FALSE(w.checked(kOverwriteAll));  // but "all" is asked afresh
+    w.click(kSkip);
+    w.key("Enter");
+  });
+  Unpack(Archive({{"a.txt", "newer a"}}));
+  EXPECT_EQ(ReadFile(dest_ + "a.txt"), "new a");
+}
+
+TEST_F(UnpackerTest, ANewNameThatExistsAsksAgainAndEscapeRepeatsTheChoice) {
+  WriteFile(dest_ + "Report.doc", "mine");
+  WriteFile(dest_ + "Taken.doc", "taken");
+  Answer([](ui::UserWindow& w) {
+    w.click(kNewNameChoice);
+    EXPECT_EQ(w.text(kNewName), "Copy of Report.doc");
+    w.setText(kNewName, "Taken.doc");
+    w.key("Enter");
+  });
+  Answer([](ui::UserWindow& w) {
+    EXPECT_EQ(w.text(kNewName), "Copy of Taken.doc");
+    EXPECT_TRUE(w.checked(kNewNameChoice));
+    EXPECT_TRUE(w.enabled(kNewName));
+    w.key("Escape");  // the preset: choice 2 with "Copy of Taken.doc"
+  });
+  EXPECT_EQ(Unpack(Archive({{"Report.doc", "downloaded"}})), UnpackOutcome::kRetrieved);
+  EXPECT_EQ(Files(dest_), (std::vector<std::string>{"Copy of Taken.doc", "Report.doc", "Taken.doc"}));
+  EXPECT_EQ(ReadFile(dest_ + "Copy of Taken.doc"), "downloaded");
+  EXPECT_EQ(ReadFile(dest_ + "Report.doc"), "mine");
+  EXPECT_EQ(ReadFile(dest_ + "Taken.doc"), "taken");
+}
+
+TEST_F(UnpackerTest, NamesTypedToLeaveTheFolderAreAskedAgain) {
+  WriteFile(dest_ + "Report.doc", "mine");
+  for (const char* bad : {"../escaped.doc", "", "/tmp/abs.doc"}) {
+    Answer([bad](ui::UserWindow& w) {
+      w.click(kNewNameChoice);
+      w.setText(kNewName, bad);
+      w.key("Enter");
+    });
+  }
+  Answer([](ui::UserWindow& w) { w.click(kSkip), w.key("Enter"); });
+  Unpack(Archive({{"Report.doc", "downloaded"}}));
+  EXPECT_EQ(Shown("dialog"), 4);
+  EXPECT_EQ(Files(dest_), std::vector<std::string>{"Report.doc"});
+  EXPECT_FALSE(PathExists(dir_.path() + "/escaped.doc"));
+}
+
+TEST_F(UnpackerTest, TheUsersFileSurvivesAFailedPlacementAndATakenHoldName) {
+  WriteFile(dest_ + "Report.doc", "mine");
+  WriteFile(dest_ + "Hold Copy of Report.doc", "an older hold");
+  // An inner archive under a password neither derived nor built in.
+  std::string src = dir_.path() + "/src/Report.doc";
+  WriteFile(src, "secret");
+  std::string inner = dir_.path() + "/0.z";
+  ASSERT_EQ(system(("cd '" + dir_.path() + "/src' && zip -q -P NotTheRightOne '" + inner +
+                    "' Report.doc").c_str()), 0);
+  std::string archive = dir_.path() + "/bad.zip";
+  CZipFile outer(archive.c_str());
+  outer.SetPassword(FALSE);
+  ASSERT_EQ(outer.AddItem(("\"" + inner + "\"").c_str(), nullptr, nullptr), 0);
+  Answer([](ui::UserWindow& w) { w.click(kOverwrite), w.key("Enter"); });
+  EXPECT_EQ(Unpack(archive), UnpackOutcome::kFailed);
+  EXPECT_EQ(LastMessage(), "Unable to unzip file to destination directory!");
+  EXPECT_EQ(ui::GetUser().log().back().icon, "stop");
+  EXPECT_EQ(ReadFile(dest_ + "Report.doc"), "mine");
+  EXPECT_EQ(ReadFile(dest_ + "Hold Copy of Report.doc"), "an older hold");
+  EXPECT_EQ(Files(dest_).size(), 2u);
+}
+
+TEST_F(UnpackerTest, AFolderInTheWayIsNeverReplaced) {
+  mkdir((dest_ + "Report.doc").c_str(), 0700);
+  WriteFile(dest_ + "Report.doc/inside", "kept");
+  Answer([](ui::UserWindow& w) { w.click(kOverwrite), w.key("Enter"); });
+  EXPECT_EQ(Unpack(Archive({{"Report.doc", "downloaded"}})), UnpackOutcome::kRetrieved);
+  EXPECT_EQ(ReadFile(dest_ + "Report.doc/inside"), "kept");
+}
+
+TEST_F(UnpackerTest, ViewModePlacesTheFirstDocumentWithoutAskingOrTelling) {
+  WriteFile(workspace_ + "view.pdf", "stale");
+  EXPECT_EQ(Unpack(Archive({{"view.pdf", "fresh"}}), TRUE), UnpackOutcome::kRetrieved);
+  EXPECT_EQ(ReadFile(workspace_ + "view.pdf"), "fresh");
+  EXPECT_TRUE(ui::GetUser().log().empty());
+  EXPECT_EQ(s_overwriteChoice, 0);  // put back
+}
+
+TEST_F(UnpackerTest, EmptyArchivesAreRetrievedButNonArchivesAreNot) {
+  std::string empty = dir_.path() + "/empty.zip";
+  WriteFile(empty, std::string("PK\x05\x06", 4) + std::string(18, '\0'));
+  EXPECT_EQ(Unpack(empty), UnpackOutcome::kRetrieved);
+  EXPECT_EQ(LastMessage(), "Files have been successfully retrieved.");
+  std::string page = dir_.path() + "/page.zip";
+  WriteFile(page, "<html>Server error</html>");
+  EXPECT_EQ(Unpack(page), UnpackOutcome::kNotAnArchive);
+  EXPECT_EQ(ui::GetUser().log().back().title, "Error");
+  EXPECT_NE(LastMessage().find("could not be read as an archive"), std::string::npos);
+}
+
+TEST_F(UnpackerTest, HostileEntryNamesWriteNothingOutside) {
+  // Made with Python's zipfile, which stores names as given.
+  std::string script = dir_.path() + "/make.py";
+  WriteFile(script,
+            "import zipfile, sys, io\n"
+            "inner = io.BytesIO()\n"
+            "with zipfile.ZipFile(inner, 'w') as z: z.writestr('../evil.txt', 'x')\n"
+            "with zipfile.ZipFile(sys.argv[1], 'w') as z:\n"
+            "    z.writestr('../outer.z', inner.getvalue())\n"
+            "with zipfile.ZipFile(sys.argv[2], 'w') as z:\n"
+            "    z.writestr('ok.z', inner.getvalue())\n");
+  std::string outerBad = dir_.path() + "/outer-bad.zip";
+  std::string innerBad = dir_.path() + "/inner-bad.zip";
+  ASSERT_EQ(system(("python3 '" + script + "' '" + outerBad + "' '" + innerBad + "'").c_str()), 0);
+  EXPECT_EQ(Unpack(outerBad), UnpackOutcome::kFailed);
+  EXPECT_EQ(Unpack(innerBad), UnpackOutcome::kFailed);
+  EXPECT_FALSE(PathExists(dir_.path() + "/outer.z"));
+  EXPECT_FALSE(PathExists(dir_.path() + "/evil.txt"));
+  EXPECT_TRUE(Files(dest_).empty());
+}
+
+}  // namespace

@@ -1,0 +1,128 @@
+// CSendwellCtrl::SendFiles: the queue packed into one archive and posted.
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <fcntl.h>
+
+#include "platform/framework/message_box.h"
+#include "platform/shell/file_system.h"
+#include "platform/ui/clock.h"
+#include "src/control/sendwell_ctrl.h"
+#include "src/control/workspace_path.h"
+#include "src/upload/upload_request.h"
+#include "src/upload/zip_status_dlg.h"
+
+namespace {
+
+// TRUE while any control of the module runs SendFiles.
+BOOL s_inSendFiles = FALSE;
+
+constexpr char kPackingFailed[] =
+    "An error occurred preparing your files for upload. \n This may be caused by a lack of "
+    "disk space.\n\nPlease verify that you have space on your primary drive and try again.";
+constexpr char kSentMessage[] =
+    "Your file(s) have been sent to the server for posting.\n\n If they don't appear in your "
+    "Stackel immediately,\n click on the folder to refresh.";
+constexpr char kNotSentMessage[] =
+    "Your file(s) could not be sent to the server.\n\nThey are still in your list of files; "
+    "please try again later.";
+constexpr char kBadAccountMessage[] =
+    "Your files cannot be sent: the account or sub-account name holds a character that "
+    "cannot be used in a file name.\n\nThey are still in your list of files.";
+constexpr char kCaption[] = "Kelmarsh";
+
+// Writes the whole command text, or nothing usable.
+bool WriteCommandFile(const std::string& path, const std::string& text) {
+  int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600);
+  if (fd < 0) return false;
+  size_t done = 0;
+  while (done < text.size()) {
+    ssize_t n = write(fd, text.data() + done, text.size() - done);
+    if (n <= 0) break;
+    done += static_cast<size_t>(n);
+  }
+  return close(fd) == 0 && done == text.size();
+}
+
+// Removes the first occurrence of `path` after `from`.
+void RemoveQueued(std::vector<std::string>& queue, const std::string& path, size_t from = 0) {
+  auto it = std::find(queue.begin() + static_cast<ptrdiff_t>(std::min(from, queue.size())),
+                      queue.end(), path);
+  if (it != queue.end()) queue.erase(it);
+}
+
+}  // namespace
+
+bool IsSending() { return s_inSendFiles; }
+
+void CSendwellCtrl::SendFiles() {
+  // Nested uploads (from an event handler during this one's dialogs) are
+  // not started: they would pack the queue this one is sending.
+  if (s_inSendFiles || m_fileQueue.empty()) return;
+  s_inSendFiles = TRUE;
+  struct Clear {
+    ~Clear() { s_inSendFiles = FALSE; }
+  } clear;
+
+  // Acct and SubAcct become part of a file name: refuse what could name
+  // another place before anything is written.
+  if (!UsableInFileName(Acct) || !UsableInFileName(SubAcct)) {
+    MessageBox(window(), kBadAccountMessage, kCaption, MB_OK);
+    return;
+  }
+  std::string appName = AfxGetModule() ? AfxGetModule()->AppName() : "";
+  std::string archive = ArchiveName(m_tempDir, Acct, static_cast<int32_t>(ui::CalendarTime()),
+                                    SubAcct);
+  // The command file lives in a folder of this upload's own, so that two
+  // uploads at once cannot swap command files.
+  std::string folder = m_tempDir + "upload.XXXXXX";
+  bool ready = !m_tempDir.empty() && archive.size() < kMaxPath &&
+               mkdtemp(folder.data()) != nullptr;
+  std::string commandFile = folder + "/" + kCommandFileName;
+  ready = ready && WriteCommandFile(commandFile, CommandText(Acct, SubAcct, FolderID, Domain,
+                                                             TargetSubAcct, m_docType));
+  if (!ready) {
+    DeleteFile(commandFile);
+    rmdir(folder.c_str());
+    MessageBox(window(), kPackingFailed, appName, MB_OK);
+    return;
+  }
+
+  size_t documents = m_fileQueue.size();
+  m_fileQueue.push_back(commandFile);
+  std::vector<std::string> packed = m_fileQueue;
+  CZipStatusDlg packing;
+  packing.m_strZipName = archive;
+  packing.m_pFiles = &packed;
+  packing.m_strCommandFile = commandFile;
+  packing.DoModal();
+  DeleteFile(commandFile);
+  rmdir(folder.c_str());
+  // The command file never stays queued: a later upload would pack it
+  // twice, and send the documents after it unencrypted.
+  RemoveQueued(m_fileQueue, commandFile, documents);
+
+  if (packing.m_nZipResult != 0) {
+    MessageBox(window(), kPackingFailed, appName, MB_OK);
+    return;
+  }
+  BOOL sent = PostArchive(archive);
+  DeleteFile(archive);
+  if (sent) {
+    // Only what was sent leaves the queue: files dropped while the upload's
+    // dialogs were open stay for the next Send.
+    m_fileQueue.erase(m_fileQueue.begin(),
+                      m_fileQueue.begin() + static_cast<ptrdiff_t>(documents));
+    m_queuedMB = 0;
+    for (const auto& path : m_fileQueue) {
+      auto info = GetFileInfo(path);
+      if (info) m_queuedMB += static_cast<int32_t>((info->size + 1023999) / 1024000);
+    }
+    InvalidateControl();
+    MessageBox(window(), kSentMessage, kCaption, MB_OK);
+  } else {
+    MessageBox(window(), kNotSentMessage, kCaption, MB_OK);
+  }
+  FireEvent(eventidSendFilesComplete);
+}
