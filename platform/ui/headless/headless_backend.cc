@@ -509,7 +509,11 @@ void HeadlessBackend::RunLoop(HeadlessModalWindow* window) {
       window->result = IDCANCEL;
       break;
     }
-    AdvanceClockTo(due);
+    if (IsClockVirtual()) {
+      AdvanceClockTo(due);
+    } else if (due > NowMs()) {
+      Sleep(static_cast<uint32_t>(due - NowMs()));  // benchmarks run on the real clock
+    }
     if (timerWindow != nullptr) {
       for (auto& t : timerWindow->timers) {
         if (t.id != timerId) continue;
