@@ -3,6 +3,7 @@
 // with its own TMPDIR and registry (see test_main.cc).
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -182,6 +183,36 @@ TEST_F(ModuleTest, LoadAndUnloadDeletePlainFilesButKeepFolders) {
   FreeLibrary(module);
   EXPECT_FALSE(PathExists(ws + "CMDFILE"));
   EXPECT_EQ(ReadFile(ws + "sub/inner"), "kept");
+}
+
+TEST_F(ModuleTest, AWorkspaceInUseByAnotherProcessIsNotEmptied) {
+  int ready[2], done[2];
+  ASSERT_EQ(pipe(ready), 0);
+  ASSERT_EQ(pipe(done), 0);
+  pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    // Another process of the module, in the middle of an upload.
+    HMODULE module = LoadLibrary(ModulePath());
+    WriteFile(Workspace() + "busy.pcv", "being sent");
+    char c = 'r';
+    if (module == nullptr || write(ready[1], &c, 1) != 1) _exit(1);
+    if (read(done[0], &c, 1) != 1) _exit(1);
+    _exit(0);  // exits with the module still loaded, as a killed browser would
+  }
+  char c;
+  ASSERT_EQ(read(ready[0], &c, 1), 1);
+  HMODULE module = Load();
+  EXPECT_EQ(ReadFile(Workspace() + "busy.pcv"), "being sent");
+  FreeLibrary(module);
+  EXPECT_EQ(ReadFile(Workspace() + "busy.pcv"), "being sent");
+  ASSERT_EQ(write(done[1], "d", 1), 1);
+  int status = 0;
+  waitpid(child, &status, 0);
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  // Alone again: the next load cleans up what the other process left.
+  FreeLibrary(Load());
+  EXPECT_FALSE(PathExists(Workspace() + "busy.pcv"));
 }
 
 TEST_F(ModuleTest, AWorkspaceThatIsALinkIsNeverEmptied) {

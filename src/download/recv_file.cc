@@ -1,7 +1,10 @@
 // CSendwellCtrl::RecvFile: ask where the archive lies, fetch it, tell the
 // service, unpack it.
+#include <fcntl.h>
 #include <strings.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <cctype>
 #include <memory>
 
@@ -89,6 +92,23 @@ bool CheckStatus(ui::Window* owner, CHttpFile* request, const std::string& capti
 }
 
 std::string LocalName(const std::string& url) { return url.substr(url.find_last_of("/\\") + 1); }
+
+// Creates the local archive under `name`, or "1-name", "2-name", ... when
+// another download (of this process or another) holds that name; "" when
+// none can be made.
+std::string ReserveLocalArchive(const std::string& workspace, const std::string& name) {
+  for (int n = 0; n < 1000; ++n) {
+    std::string path = workspace + (n == 0 ? name : std::to_string(n) + "-" + name);
+    if (path.size() >= kMaxPath) return "";
+    int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd >= 0) {
+      close(fd);
+      return path;
+    }
+    if (errno != EEXIST) return "";
+  }
+  return "";
+}
 
 }  // namespace
 
@@ -187,6 +207,7 @@ BOOL CSendwellCtrl::RecvFile() {
           RegQueryText(kShellFoldersKey, "Desktop", &destination, kMaxPath);
         }
         if (destination.empty() || destination.back() != '/') destination += '/';
+        localArchive = ReserveLocalArchive(m_tempDir, name);
         DownLoadedFileName = localArchive;
         CXferStatusDlg transfer;
         transfer.m_pFile = response.get();

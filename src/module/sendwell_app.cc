@@ -7,12 +7,18 @@
 
 BOOL CSendwellApp::InitInstance() {
   BOOL result = COleControlModule::InitInstance();
-  EmptyWorkspace();
+  std::string workspace = MakeWorkspacePath();
+  if (!workspace.empty() && CreatePrivateDirectory(workspace) &&
+      m_workspaceLock.Acquire(workspace)) {
+    EmptyWorkspace();
+    m_workspaceLock.Share();
+  }
   return result;
 }
 
 int CSendwellApp::ExitInstance() {
-  EmptyWorkspace();
+  if (m_workspaceLock.TryExclusive()) EmptyWorkspace();
+  m_workspaceLock.Release();
   return COleControlModule::ExitInstance();
 }
 

@@ -1,15 +1,20 @@
 // CSendwellApp: the module object. Loading the module empties the
-// workspace; so does unloading it. Neither can fail the load.
+// workspace, and so does unloading it, when no other process of the module
+// is using it (workspace_lock.h). Neither can fail the load.
 #ifndef SENDWELL_SRC_MODULE_SENDWELL_APP_H_
 #define SENDWELL_SRC_MODULE_SENDWELL_APP_H_
 
 #include "platform/framework/ole_control_module.h"
+#include "src/module/workspace_lock.h"
 
 class CSendwellApp : public COleControlModule {
  public:
   BOOL InitInstance() override;
   int ExitInstance() override;
   const ModuleResources& Resources() const override;
+
+ private:
+  WorkspaceLock m_workspaceLock;
 };
 
 // Deletes every plain file in the workspace (read-only ones too); folders

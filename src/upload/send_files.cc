@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <fcntl.h>
 
 #include "platform/framework/message_box.h"
@@ -45,6 +46,27 @@ bool WriteCommandFile(const std::string& path, const std::string& text) {
   return close(fd) == 0 && done == text.size();
 }
 
+// Tries the archive name for this second and the seconds after it, and
+// creates the first that is free, so that another process uploading for the
+// same account in the same second never packs into the same archive. ""
+// when none can be made.
+std::string ReserveArchive(const std::string& workspace, const std::string& acct,
+                           const std::string& subAcct) {
+  if (workspace.empty()) return "";
+  int32_t seconds = static_cast<int32_t>(ui::CalendarTime());
+  for (int tries = 0; tries < 3600; ++tries, ++seconds) {
+    std::string name = ArchiveName(workspace, acct, seconds, subAcct);
+    if (name.size() >= kMaxPath) return "";
+    int fd = open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd >= 0) {
+      close(fd);
+      return name;
+    }
+    if (errno != EEXIST) return "";
+  }
+  return "";
+}
+
 // Removes the first occurrence of `path` after `from`.
 void RemoveQueued(std::vector<std::string>& queue, const std::string& path, size_t from = 0) {
   auto it = std::find(queue.begin() + static_cast<ptrdiff_t>(std::min(from, queue.size())),
@@ -72,17 +94,16 @@ void CSendwellCtrl::SendFiles() {
     return;
   }
   std::string appName = AfxGetModule() ? AfxGetModule()->AppName() : "";
-  std::string archive = ArchiveName(m_tempDir, Acct, static_cast<int32_t>(ui::CalendarTime()),
-                                    SubAcct);
+  std::string archive = ReserveArchive(m_tempDir, Acct, SubAcct);
   // The command file lives in a folder of this upload's own, so that two
   // uploads at once cannot swap command files.
   std::string folder = m_tempDir + "upload.XXXXXX";
-  bool ready = !m_tempDir.empty() && archive.size() < kMaxPath &&
-               mkdtemp(folder.data()) != nullptr;
+  bool ready = !archive.empty() && mkdtemp(folder.data()) != nullptr;
   std::string commandFile = folder + "/" + kCommandFileName;
   ready = ready && WriteCommandFile(commandFile, CommandText(Acct, SubAcct, FolderID, Domain,
                                                              TargetSubAcct, m_docType));
   if (!ready) {
+    if (!archive.empty()) DeleteFile(archive);
     DeleteFile(commandFile);
     rmdir(folder.c_str());
     MessageBox(window(), kPackingFailed, appName, MB_OK);
