@@ -10,6 +10,7 @@ SENDWELL_PACKAGES=(
   libzip-dev zlib1g-dev zip unzip p7zip-full
   libcpp-httplib-dev libssl-dev openssl
   libsqlite3-dev
+  clang libclang-rt-14-dev
 )
 
 # Installs the packages that are missing; runs apt-get update first only

@@ -95,6 +95,13 @@ DzipResult EntryExtraction::Run(uint64_t index, const std::string& name) {
   const bool encrypted =
       (st.valid & ZIP_STAT_ENCRYPTION_METHOD) && st.encryption_method != ZIP_EM_NONE;
   if (encrypted && request_.password.empty()) return kDzipPasswordRequired;
+  // Refused here rather than by zip_fopen: libzip 1.7 leaks the stream it
+  // built when it meets a method it cannot read.
+  if (((st.valid & ZIP_STAT_COMP_METHOD) &&
+       !zip_compression_method_supported(st.comp_method, 0)) ||
+      (encrypted && !zip_encryption_method_supported(st.encryption_method, 0))) {
+    return kDzipUnsupportedMethod;
+  }
 
   std::unique_ptr<zip_file_t, ZipFileCloser> file(zip_fopen_index_encrypted(
       archive_.get(), index, 0, encrypted ? request_.password.c_str() : nullptr));

@@ -18,6 +18,7 @@
 #include "platform/ui/clock.h"
 #include "src/control/sendwell_ctrl.h"
 #include "src/control/workspace_path.h"
+#include "src/download/file_reference.h"
 #include "src/download/unpacker.h"
 #include "src/transport/domain_address.h"
 #include "src/transport/internet_warning.h"
@@ -91,8 +92,6 @@ bool CheckStatus(ui::Window* owner, CHttpFile* request, const std::string& capti
   return false;
 }
 
-std::string LocalName(const std::string& url) { return url.substr(url.find_last_of("/\\") + 1); }
-
 // Creates the local archive under `name`, or "1-name", "2-name", ... when
 // another download (of this process or another) holds that name; "" when
 // none can be made.
@@ -152,7 +151,8 @@ BOOL CSendwellCtrl::RecvFile() {
   }
 
   BOOL result = FALSE;
-  std::string reference;
+  FileReference reference;
+  ReplyKind kind = ReplyKind::kEmpty;
   bool failed = false;
   std::string localArchive;
 
@@ -170,24 +170,20 @@ BOOL CSendwellCtrl::RecvFile() {
     for (const auto& p : pieces) request->Write(p.data(), p.size());
     request->EndRequest();
     failed = !CheckStatus(window(), request.get(), kLocateScript);
-    std::string line = ReadReplyLine(request.get(), kLocateReplyMs);
-    if (!ShowErrorReport(window(), line) && !failed) {
-      for (char c : line) {
-        reference += c == '\\' ? '/' : static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-      }
-    }
+    std::string report;
+    kind = ParseLocateReply(ReadReplyLine(request.get(), kLocateReplyMs), Domain, &reference,
+                            &report);
+    if (kind == ReplyKind::kError) MessageBox(window(), report, kErrorReportCaption, MB_OK);
   } catch (const CInternetException& error) {
     // Without a reference there is nothing to fetch: no request to the
     // bare domain.
     ShowInternetWarning(error, kDownloadErrorBuffer);
     return FALSE;
   }
-  if (reference.empty()) return FALSE;
-
-  std::string url = "https://" + Domain + reference;
-  std::string name = LocalName(url);
-  localArchive = m_tempDir + name;
-  if (url.size() >= kMaxPath || !IsBareFileName(name) || localArchive.size() >= kMaxPath ||
+  if (failed || kind == ReplyKind::kEmpty || kind == ReplyKind::kError) return FALSE;
+  const std::string& url = reference.url;
+  const std::string& name = reference.localName;
+  if (kind == ReplyKind::kUnusable || (m_tempDir + name).size() >= kMaxPath ||
       destination.size() + 1 >= kMaxPath || m_tempDir.empty()) {
     MessageBox(window(), kTooLong, kErrorReportCaption, MB_OK);
     return FALSE;

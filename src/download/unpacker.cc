@@ -40,11 +40,6 @@ std::string EntryName(const EntryInfoBlock& block) {
 
 }  // namespace
 
-bool IsBareFileName(const std::string& name) {
-  if (name.empty() || name == "." || name == "..") return false;
-  return name.find_first_of(std::string("/\\\0", 3)) == std::string::npos;
-}
-
 UnpackOutcome UnpackDownload(const UnpackRequest& request) {
   const std::string& dest = request.destination;
   bool success = true;

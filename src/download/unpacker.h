@@ -17,6 +17,7 @@
 
 #include "platform/com/types.h"
 #include "platform/ui/window.h"
+#include "src/control/workspace_path.h"
 
 // The user's last answer in the overwrite prompt, for the module's life:
 // 0 keep, 1 overwrite, 2 new name.
@@ -39,9 +40,5 @@ enum class UnpackOutcome {
 // Shows its own messages: the success message (not in view mode), the
 // failure to place a document, and a download that is no archive.
 UnpackOutcome UnpackDownload(const UnpackRequest& request);
-
-// A name the flow may join to a folder: not empty, ".", "..", and without
-// '/', '\' or NUL.
-bool IsBareFileName(const std::string& name);
 
 #endif  // SENDWELL_SRC_DOWNLOAD_UNPACKER_H_

@@ -1,0 +1,42 @@
+#include "src/download/file_reference.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+TEST(FileReferenceTest, ReadsTheLocateReplyAsTheDownloadNeedsIt) {
+  struct Case {
+    const char* line;
+    ReplyKind kind;
+    const char* url;
+    const char* localName;
+  };
+  const Case cases[] = {
+      {"\\Docs\\Report.ZIP", ReplyKind::kReference, "https://d.example/docs/report.zip",
+       "report.zip"},
+      {"\\Downloads\\X1\\A.ZIP\r\n", ReplyKind::kReference, "https://d.example/downloads/x1/a.zip",
+       "a.zip"},
+      {"$No such document", ReplyKind::kError, "", ""},
+      {"", ReplyKind::kEmpty, "", ""},
+      {"\r\n", ReplyKind::kEmpty, "", ""},
+      {"\\docs\\", ReplyKind::kUnusable, "", ""},
+      {"\\docs\\..", ReplyKind::kUnusable, "", ""},
+  };
+  for (const auto& k : cases) {
+    FileReference ref;
+    std::string report;
+    EXPECT_EQ(ParseLocateReply(k.line, "d.example", &ref, &report), k.kind) << k.line;
+    if (k.kind == ReplyKind::kReference) {
+      EXPECT_EQ(ref.url, k.url);
+      EXPECT_EQ(ref.localName, k.localName);
+    }
+  }
+  std::string report;
+  FileReference ref;
+  ParseLocateReply("$No such document", "d", &ref, &report);
+  EXPECT_EQ(report, "No such document");
+  EXPECT_EQ(ParseLocateReply("/" + std::string(300, 'a'), "d", &ref, &report),
+            ReplyKind::kUnusable);
+}
+
+}  // namespace
