@@ -57,18 +57,18 @@ bool ScriptedUser::HasAnswers() const {
 
 void ScriptedUser::WindowClosed(UserWindow* window) {
   for (auto it = open_.begin(); it != open_.end(); ++it) {
-    if (*it == window) {
+    if (it->first == window) {
       open_.erase(it);
       return;
     }
   }
 }
 
-bool ScriptedUser::IsWindowOpen(const UserWindow* window) const {
-  for (const UserWindow* w : open_) {
-    if (w == window) return true;
+uint64_t ScriptedUser::OpenSerial(const UserWindow* window) const {
+  for (const auto& [w, serial] : open_) {
+    if (w == window) return serial;
   }
-  return false;
+  return 0;
 }
 
 void ScriptedUser::Reset() {

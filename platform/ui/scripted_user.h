@@ -10,6 +10,7 @@
 #ifndef SENDWELL_PLATFORM_UI_SCRIPTED_USER_H_
 #define SENDWELL_PLATFORM_UI_SCRIPTED_USER_H_
 
+#include <cstdint>
 #include <deque>
 #include <functional>
 #include <optional>
@@ -71,9 +72,13 @@ class ScriptedUser {
   bool HasAnswers() const;
   // Backends report windows as they open and close, so that a script that
   // kept a window can tell it is gone.
-  void WindowOpened(UserWindow* window) { open_.push_back(window); }
+  void WindowOpened(UserWindow* window) { open_.emplace_back(window, ++lastSerial_); }
   void WindowClosed(UserWindow* window);
-  bool IsWindowOpen(const UserWindow* window) const;
+  bool IsWindowOpen(const UserWindow* window) const { return OpenSerial(window) != 0; }
+  // Which opening of a window this is (0 once it has closed). A later window
+  // may reuse a closed one's address; a holder that kept the serial can tell
+  // them apart.
+  uint64_t OpenSerial(const UserWindow* window) const;
 
   const std::vector<LogEntry>& log() const { return log_; }
   const std::vector<std::string>& errors() const { return errors_; }
@@ -85,7 +90,8 @@ class ScriptedUser {
   std::deque<std::optional<std::vector<std::string>>> files_;
   std::vector<LogEntry> log_;
   std::vector<std::string> errors_;
-  std::vector<UserWindow*> open_;
+  std::vector<std::pair<UserWindow*, uint64_t>> open_;
+  uint64_t lastSerial_ = 0;
 };
 
 ScriptedUser& GetUser();

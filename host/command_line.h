@@ -1,0 +1,31 @@
+// The host's command line:
+//
+//   sendwell-host --register MODULE
+//   sendwell-host --unregister MODULE
+//   sendwell-host --about MODULE
+//   sendwell-host [--headless] SCRIPT.js [ARGS...]
+//
+// Options come before the script; everything after the script's path
+// belongs to the script (host.args).
+#ifndef SENDWELL_HOST_COMMAND_LINE_H_
+#define SENDWELL_HOST_COMMAND_LINE_H_
+
+#include <string>
+#include <vector>
+
+struct HostCommand {
+  enum class Mode { kRegister, kUnregister, kAbout, kRunScript, kHelp };
+  Mode mode = Mode::kHelp;
+  std::string modulePath;  // kRegister, kUnregister, kAbout
+  bool headless = false;   // kRunScript
+  std::string scriptPath;
+  std::vector<std::string> scriptArgs;
+};
+
+extern const char kHostUsage[];
+
+// False with the reason when the command line is not one of the forms.
+bool ParseCommandLine(const std::vector<std::string>& args, HostCommand* command,
+                      std::string* error);
+
+#endif  // SENDWELL_HOST_COMMAND_LINE_H_

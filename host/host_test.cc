@@ -1,0 +1,622 @@
+// End-to-end tests of sendwell-host: each runs the built host as a child
+// process with this test process's TMPDIR and registry, against the built
+// module (and, for events, a small test module that fires on demand).
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/framework/ole_property_page.h"
+#include "platform/ui/dialog_template.h"
+#include "tests/support/temp_dir.h"
+
+extern char** environ;
+
+namespace {
+
+using testing_support::ReadFile;
+using testing_support::ScopedTempDir;
+using testing_support::WriteFile;
+
+constexpr auto kChildDeadline = std::chrono::seconds(30);
+constexpr char kControlProgID[] = "SENDWELL.SendwellCtrl.2";
+
+std::string BuildDir() {
+  if (const char* dir = getenv("SENDWELL_BUILD_DIR")) return dir;
+  // Run by hand: the test sits in <build>/host.
+  return std::filesystem::read_symlink("/proc/self/exe").parent_path().parent_path().string();
+}
+
+std::string HostBinary() { return BuildDir() + "/host/sendwell-host"; }
+std::string ControlModule() { return BuildDir() + "/SendwellNewGUI.OCX"; }
+std::string EventSourceModule() { return BuildDir() + "/host/event_source_test_module.so"; }
+
+struct HostRun {
+  int exitCode = -1;
+  std::string out;
+  std::string err;
+};
+
+std::ostream& operator<<(std::ostream& os, const HostRun& run) {
+  return os << "exit " << run.exitCode << "\n--- stdout\n" << run.out << "--- stderr\n" << run.err;
+}
+
+std::vector<std::string> Lines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
+bool HasLineStartingWith(const std::string& text, const std::string& prefix) {
+  for (const std::string& line : Lines(text)) {
+    if (line.starts_with(prefix)) return true;
+  }
+  return false;
+}
+
+// Runs the host with `args`; `env` adds to or replaces this process's
+// environment.
+HostRun RunHost(const std::vector<std::string>& args,
+                const std::map<std::string, std::string>& env = {}) {
+  ScopedTempDir outputs;
+  std::string outPath = outputs.path() + "/stdout";
+  std::string errPath = outputs.path() + "/stderr";
+  std::vector<std::string> argStrings = {HostBinary()};
+  argStrings.insert(argStrings.end(), args.begin(), args.end());
+  std::vector<char*> argv;
+  for (auto& a : argStrings) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  std::vector<std::string> envStrings;
+  for (char** e = environ; *e != nullptr; ++e) {
+    std::string entry = *e;
+    if (!env.contains(entry.substr(0, entry.find('=')))) envStrings.push_back(entry);
+  }
+  for (const auto& [name, value] : env) envStrings.push_back(name + "=" + value);
+  std::vector<char*> envp;
+  for (auto& e : envStrings) envp.push_back(e.data());
+  envp.push_back(nullptr);
+
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                   0600);
+  posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                   0600);
+  pid_t pid = 0;
+  int rc = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
+  posix_spawn_file_actions_destroy(&actions);
+  HostRun run;
+  if (rc != 0) {
+    ADD_FAILURE() << "cannot start " << argv[0] << ": " << strerror(rc);
+    return run;
+  }
+  auto deadline = std::chrono::steady_clock::now() + kChildDeadline;
+  int status = 0;
+  while (waitpid(pid, &status, WNOHANG) == 0) {
+    if (std::chrono::steady_clock::now() > deadline) {
+      kill(pid, SIGKILL);
+      waitpid(pid, &status, 0);
+      ADD_FAILURE() << "sendwell-host did not finish";
+      break;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  run.out = ReadFile(outPath);
+  run.err = ReadFile(errPath);
+  return run;
+}
+
+class HostTest : public testing::Test {
+ protected:
+  void SetUp() override { Register(ControlModule()); }
+
+  void Register(const std::string& module) {
+    HostRun run = RunHost({"--register", module});
+    ASSERT_EQ(run.exitCode, 0) << run;
+  }
+
+  // Writes `body` as page.js and runs it.
+  HostRun RunScript(const std::string& body, const std::vector<std::string>& args = {},
+                    const std::map<std::string, std::string>& env = {}) {
+    std::string path = dir_.path() + "/page.js";
+    WriteFile(path, body);
+    std::vector<std::string> all = {"--headless", path};
+    all.insert(all.end(), args.begin(), args.end());
+    return RunHost(all, env);
+  }
+
+  // A script that starts with `var ctrl = new ActiveXObject(...)`.
+  HostRun RunWithControl(const std::string& body) {
+    return RunScript("var ctrl = new ActiveXObject(\"" + std::string(kControlProgID) + "\");\n" +
+                     body);
+  }
+
+  ScopedTempDir dir_;
+};
+
+// ---- Registration and --about
+
+TEST_F(HostTest, RegistersTwiceAndUnregisters) {
+  HostRun again = RunHost({"--register", ControlModule()});
+  EXPECT_EQ(again.exitCode, 0) << again;
+  EXPECT_NE(again.out.find("DllRegisterServer"), std::string::npos) << again;
+  EXPECT_EQ(RunWithControl("console.log(ctrl.GetFileCount());").out, "0\n");
+
+  HostRun removed = RunHost({"--unregister", ControlModule()});
+  EXPECT_EQ(removed.exitCode, 0) << removed;
+  HostRun orphan = RunWithControl("");
+  EXPECT_EQ(orphan.exitCode, 1) << orphan;
+  EXPECT_NE(orphan.err.find("0x800401F3"), std::string::npos) << orphan;
+}
+
+TEST_F(HostTest, RegistrationFailuresGiveAnErrorAndExitCode) {
+  std::string blocker = dir_.path() + "/not-a-folder";
+  WriteFile(blocker, "");
+  std::string script = dir_.path() + "/page.js";
+  WriteFile(script, "var x = 1;\n");
+  struct Case {
+    std::vector<std::string> args;
+    std::map<std::string, std::string> env;
+    std::string error;
+  } cases[] = {
+      {{"--register", dir_.path() + "/missing/SendwellNewGUI.OCX"}, {}, "cannot load"},
+      {{"--register", script}, {}, "cannot load"},
+      {{"--unregister", script}, {}, "cannot load"},
+      {{"--register", ControlModule()},
+       {{"SENDWELL_REGISTRY", blocker + "/registry"}},
+       "DllRegisterServer failed: 0x"},
+      {{"--register"}, {}, "usage"},
+  };
+  for (const Case& c : cases) {
+    HostRun run = RunHost(c.args, c.env);
+    EXPECT_NE(run.exitCode, 0) << c.args[0] << "\n" << run;
+    EXPECT_NE(run.err.find(c.error), std::string::npos) << c.args[0] << "\n" << run;
+  }
+}
+
+TEST_F(HostTest, RefusesWhatItCannotRun) {
+  const std::vector<std::string> cases[] = {
+      {dir_.path() + "/missing.js"},
+      {"--headless", dir_.path()},
+      {"--window", dir_.path() + "/page.js"},
+  };
+  for (const auto& args : cases) {
+    HostRun run = RunHost(args);
+    EXPECT_EQ(run.exitCode, 2) << args[0] << "\n" << run;
+    EXPECT_TRUE(run.err.starts_with("sendwell-host: ")) << args[0] << "\n" << run;
+  }
+}
+
+TEST_F(HostTest, AboutPrintsStringsVersionAndTypeLibrary) {
+  HostRun run = RunHost({"--about", ControlModule()});
+  ASSERT_EQ(run.exitCode, 0) << run;
+  const char* expected[] = {
+      "  1     Sendwell Control",
+      "  2     Sendwell Property Page",
+      "  200   General",
+      "  FileVersion     ",
+      "  OriginalFilename: SendwellNewGUI.OCX",
+      "Type library: SENDWELLLib 1.0 {",
+      "  help: Sendwell ActiveX Control module",
+      "  dispinterface _DSendwell {",
+      "    help: Dispatch interface for Sendwell Control",
+      "    id 1    property  long Used",
+      "    id 14   property  BSTR Bkgd",
+      "    id 15   property  VARIANT_BOOL IgnoreLimit",
+      "    id 22   method    BSTR GetTempDir()",
+      "    id 26   method    void AddLocalFolder(BSTR folderName, BSTR parentUID, BSTR folderUID)",
+      "    id 28   method    void RenameLocalFolder(BSTR newFolderName, BSTR folderUID)",
+      "  dispinterface _DSendwellEvents {",
+      "    help: Event interface for Sendwell Control",
+      "    id 1    method    void SendFilesComplete()",
+      "  coclass Sendwell {",
+      "    help: Sendwell Control",
+      "    [default] _DSendwell {",
+      "    [default, source] _DSendwellEvents {",
+  };
+  for (const char* line : expected) {
+    EXPECT_TRUE(HasLineStartingWith(run.out, line)) << line << "\n" << run;
+  }
+}
+
+// ---- Properties and methods through GetIDsOfNames/Invoke
+
+TEST_F(HostTest, FreshControlReadsEmptyAndZero) {
+  const std::pair<const char*, const char*> defaults[] = {
+      {"Used", "0"},
+      {"Acct", "\"\""},
+      {"SubAcct", "\"\""},
+      {"TargetSubAcct", "\"\""},
+      {"FileID", "\"\""},
+      {"DownLoadedFileName", "\"\""},
+      {"Domain", "\"\""},
+      {"FolderID", "\"\""},
+      {"DocTypes", "\"\""},
+      {"DocTypeNames", "\"\""},
+      {"Sid", "\"\""},
+      {"Limit", "0"},
+      {"isCrm", "\"\""},
+      {"Bkgd", "\"\""},
+      {"IgnoreLimit", "false"},
+  };
+  std::string body;
+  for (const auto& [name, value] : defaults) {
+    body += "console.log(\"" + std::string(name) + "\", JSON.stringify(ctrl." + name + "));\n";
+  }
+  HostRun run = RunWithControl(body);
+  ASSERT_EQ(run.exitCode, 0) << run;
+  std::vector<std::string> lines = Lines(run.out);
+  ASSERT_EQ(lines.size(), std::size(defaults)) << run;
+  for (size_t i = 0; i < lines.size(); ++i) {
+    EXPECT_EQ(lines[i], std::string(defaults[i].first) + " " + defaults[i].second);
+  }
+}
+
+struct PropertyCase {
+  const char* name;
+  const char* script;    // what the script writes
+  const char* readBack;  // JSON of what it reads back; "" when the write fails
+  const char* hresult;   // of the failure
+};
+
+const PropertyCase kPropertyCases[] = {
+    // Every property keeps what it is given.
+    {"Used", "7", "7", ""},
+    {"Acct", "\"acct-1\"", "\"acct-1\"", ""},
+    {"SubAcct", "\"sub-1\"", "\"sub-1\"", ""},
+    {"TargetSubAcct", "\"target-1\"", "\"target-1\"", ""},
+    {"FileID", "\"F-42\"", "\"F-42\"", ""},
+    {"DownLoadedFileName", "\"/tmp/report.pdf\"", "\"/tmp/report.pdf\"", ""},
+    {"Domain", "\"docs.example.com\"", "\"docs.example.com\"", ""},
+    {"FolderID", "\"folder-9\"", "\"folder-9\"", ""},
+    {"DocTypes", "\"1,2,3\"", "\"1,2,3\"", ""},
+    {"DocTypeNames", "\"Invoice,Letter,Other\"", "\"Invoice,Letter,Other\"", ""},
+    {"Sid", "\"sid-1\"", "\"sid-1\"", ""},
+    {"Limit", "250", "250", ""},
+    {"isCrm", "\"yes\"", "\"yes\"", ""},
+    {"Bkgd", "\"#336699\"", "\"336699\"", ""},
+    {"IgnoreLimit", "true", "true", ""},
+    // Automation's conversions.
+    {"Acct", "12345", "\"12345\"", ""},
+    {"Acct", "1.5", "\"1.5\"", ""},
+    {"Acct", "2147483648", "\"2147483648\"", ""},
+    {"Acct", "true", "\"True\"", ""},
+    {"Acct", "undefined", "\"\"", ""},
+    {"Acct", "\"\\uD83D\\uDE00 M\\u00FCller\"", "\"\xF0\x9F\x98\x80 M\xC3\xBCller\"", ""},
+    {"Limit", "\"12\"", "12", ""},
+    {"Limit", "2.5", "2", ""},
+    {"Limit", "3.5", "4", ""},
+    {"Used", "\"-3\"", "-3", ""},
+    {"IgnoreLimit", "1", "true", ""},
+    {"IgnoreLimit", "0", "false", ""},
+    // Names without regard to case.
+    {"acct", "\"lower\"", "\"lower\"", ""},
+    {"BKGD", "\"#ff0000\"", "\"ff0000\"", ""},
+    // Values that do not convert.
+    {"Limit", "\"abc\"", "", "0x80020005"},
+    {"Limit", "1e10", "", "0x8002000A"},
+    {"IgnoreLimit", "\"maybe\"", "", "0x80020005"},
+    {"Acct", "null", "", "0x80020005"},
+    {"Acct", "{}", "", "0x80020005"},
+    {"Acct", "[1]", "", "0x80020005"},
+};
+
+TEST_F(HostTest, EveryPropertyRoundTripsWithAutomationConversions) {
+  std::string body;
+  for (const PropertyCase& c : kPropertyCases) {
+    body += std::string("try { ctrl.") + c.name + " = " + c.script +
+            "; console.log(JSON.stringify(ctrl." + c.name +
+            ")); } catch (e) { console.log(\"error \" + e.message); }\n";
+  }
+  HostRun run = RunWithControl(body);
+  ASSERT_EQ(run.exitCode, 0) << run;
+  std::vector<std::string> lines = Lines(run.out);
+  ASSERT_EQ(lines.size(), std::size(kPropertyCases)) << run;
+  for (size_t i = 0; i < lines.size(); ++i) {
+    const PropertyCase& c = kPropertyCases[i];
+    SCOPED_TRACE(std::string(c.name) + " = " + c.script);
+    if (*c.hresult == '\0') {
+      EXPECT_EQ(lines[i], c.readBack);
+    } else {
+      EXPECT_TRUE(lines[i].starts_with("error setting " + std::string(c.name))) << lines[i];
+      EXPECT_NE(lines[i].find(c.hresult), std::string::npos) << lines[i];
+    }
+  }
+}
+
+TEST_F(HostTest, MethodsAnswerThroughInvoke) {
+  HostRun run = RunWithControl(
+      "var other = new ActiveXObject(\"SENDWELL.SendwellCtrl.2\");\n"
+      "var getTempDir = ctrl.GetTempDir;\n"
+      "user.chooseFolder(null);  // RecvFile asks where to, ViewFile too\n"
+      "user.chooseFolder(null);\n"
+      "console.log(JSON.stringify([ctrl.InstallLocalVaultry(), ctrl.GetFileCount(),\n"
+      "    ctrl.RecvFile(), ctrl.ViewFile(), ctrl.AddLocalFolder(\"a\", \"b\", \"c\"),\n"
+      "    ctrl.getfilecount(), typeof ctrl.GetTempDir, \"SendFiles\" in ctrl, \"Nope\" in "
+      "ctrl]));\n"
+      "console.log(ctrl.GetTempDir());\n"
+      "console.log(getTempDir() === other.GetTempDir());\n");
+  ASSERT_EQ(run.exitCode, 0) << run;
+  std::vector<std::string> lines = Lines(run.out);
+  ASSERT_EQ(lines.size(), 3u) << run;
+  EXPECT_EQ(lines[0], "[true,0,false,false,null,0,\"function\",true,false]");
+  EXPECT_EQ(lines[1], std::string(getenv("TMPDIR")) + "/Kelmarsh/");
+  EXPECT_EQ(lines[2], "true");
+}
+
+TEST_F(HostTest, ScriptErrorsNameTheMemberAndGiveTheHResult) {
+  struct Case {
+    const char* statement;
+    std::vector<std::string> mentions;
+  } cases[] = {
+      {"ctrl.Nope", {"'Nope'", "0x80020006"}},
+      {"ctrl.Nope = 1", {"'Nope'", "0x80020006"}},
+      {"ctrl[1]", {"'1'", "0x80020006"}},
+      {"ctrl.NoSuchMethod(1, 2)", {"'NoSuchMethod'", "0x80020006"}},
+      {"ctrl.attachEvent(\"NoSuchEvent\", function () {})", {"'NoSuchEvent'", "0x80020006"}},
+      {"ctrl.detachEvent(\"NoSuchEvent\", function () {})", {"'NoSuchEvent'", "0x80020006"}},
+      {"ctrl.GetTempDir(1)", {"GetTempDir", "0x8002000E"}},
+      {"ctrl.AddLocalFolder(\"a\")", {"AddLocalFolder", "0x8002000E"}},
+      {"ctrl.AddLocalFolder(\"a\", \"b\", null)", {"argument 3 of AddLocalFolder", "0x80020005"}},
+      {"ctrl.AddLocalFolder(\"a\", function () {}, \"c\")",
+       {"argument 2 of AddLocalFolder", "0x80020005"}},
+      {"ctrl.GetTempDir = \"x\"", {"GetTempDir", "0x80020003"}},
+      {"ctrl.attachEvent(\"SendFilesComplete\", 5)", {"attachEvent", "function"}},
+      {"new ActiveXObject(\"No.Such.Control\")", {"'No.Such.Control'", "0x800401F3"}},
+      {"page.embed({}, 10, 10)", {"page.embed", "ActiveXObject"}},
+      {"page.embed(ctrl, 0, 10)", {"page.embed", "width"}},
+      {"user.drop(ctrl, [\"/tmp/a.pdf\"])", {"user.drop", "page.embed it first"}},
+      {"user.click(ctrl)", {"user.click", "page.embed it first"}},
+      {"page.pixel(ctrl, 0, 0)", {"page.pixel", "page.embed it first"}},
+      {"page.background = \"blue\"", {"page.background", "#"}},
+      {"user.drop(ctrl, \"/tmp/a.pdf\")", {"user.drop", "array"}},
+  };
+  std::string body;
+  for (const Case& c : cases) {
+    body += std::string("try { ") + c.statement +
+            "; console.log(\"no error\"); } catch (e) { console.log(e.message); }\n";
+  }
+  HostRun run = RunWithControl(body);
+  ASSERT_EQ(run.exitCode, 0) << run;
+  std::vector<std::string> lines = Lines(run.out);
+  ASSERT_EQ(lines.size(), std::size(cases)) << run;
+  for (size_t i = 0; i < lines.size(); ++i) {
+    for (const std::string& mention : cases[i].mentions) {
+      EXPECT_NE(lines[i].find(mention), std::string::npos)
+          << cases[i].statement << " gave: " << lines[i];
+    }
+  }
+}
+
+// ---- Events
+
+TEST_F(HostTest, AttachEventAcceptsTheControlsEvent) {
+  HostRun run = RunWithControl(
+      "function done() {}\n"
+      "console.log(ctrl.attachEvent(\"SendFilesComplete\", done),\n"
+      "            ctrl.attachEvent(\"sendfilescomplete\", done));\n"
+      "ctrl.detachEvent(\"SendFilesComplete\", done);\n");
+  EXPECT_EQ(run.exitCode, 0) << run;
+  EXPECT_EQ(run.out, "true true\n");
+}
+
+TEST_F(HostTest, EventHandlersRunWhenTheObjectFires) {
+  Register(EventSourceModule());
+  HostRun run = RunScript(
+      "var source = new ActiveXObject(\"SendwellTest.EventSource\");\n"
+      "var pings = 0;\n"
+      "function onPing() { pings++; }\n"
+      "source.attachEvent(\"Ping\", onPing);\n"
+      "source.attachEvent(\"Ping\", onPing);  // once is enough\n"
+      "source.Ping();\n"
+      "source.Ping();\n"
+      "console.log(pings, source.Count);\n"
+      "source.detachEvent(\"Ping\", onPing);\n"
+      "source.Ping();\n"
+      "console.log(pings, source.Count);\n"
+      "var self = source.Self();\n"
+      "console.log(String(self), self.Count);\n"
+      "try { source.Fail(\"out of paper\"); } catch (e) { console.log(e.message); }\n");
+  ASSERT_EQ(run.exitCode, 0) << run;
+  std::vector<std::string> lines = Lines(run.out);
+  ASSERT_EQ(lines.size(), 4u) << run;
+  EXPECT_EQ(lines[0], "2 2");
+  EXPECT_EQ(lines[1], "2 3");
+  EXPECT_EQ(lines[2], "[object ActiveXObject] 3");
+  EXPECT_EQ(lines[3], "Fail: 0x80020009 (exception occurred): out of paper");
+}
+
+TEST_F(HostTest, AnErrorInACallbackIsReportedAndTheRunGoesOn) {
+  Register(EventSourceModule());
+  HostRun run = RunScript(
+      "var source = new ActiveXObject(\"SendwellTest.EventSource\");\n"
+      "source.attachEvent(\"Pong\", function () {\n"
+      "  null.boom;\n"
+      "});\n"
+      "source.attachEvent(\"Pong\", function () { console.log(\"second handler\"); });\n"
+      "source.Pong();\n"
+      "console.log(\"after the event\");\n");
+  EXPECT_EQ(run.exitCode, 1) << run;
+  EXPECT_EQ(run.out, "second handler\nafter the event\n");
+  EXPECT_TRUE(HasLineStartingWith(run.err, dir_.path() + "/page.js:3: TypeError")) << run;
+}
+
+// ---- Ending a run
+
+TEST_F(HostTest, ScriptErrorsPrintTheLineAndFailTheRun) {
+  struct Case {
+    const char* script;
+    const char* where;
+  } cases[] = {
+      {"var a = 1;\nvar b = 2;\nvar c = \"unterminated\n;\n", "page.js:3: SyntaxError"},
+      {"var a = 1;\nthrow new Error(\"broken\");\n", "page.js:2: Error: broken"},
+      {"var a = 1;\n\nfunction f() {\n  throw \"plain text\";\n}\nf();\n", "page.js:4: plain text"},
+      {"var c = new ActiveXObject(\"SENDWELL.SendwellCtrl.2\");\n\nc.Nope = 1;\n",
+       "page.js:3: Error: 'Nope'"},
+  };
+  for (const Case& c : cases) {
+    HostRun run = RunScript(std::string(c.script) + "console.log(\"not reached\");\n");
+    EXPECT_EQ(run.exitCode, 1) << c.script << "\n" << run;
+    EXPECT_TRUE(HasLineStartingWith(run.err, dir_.path() + "/" + c.where)) << c.where << "\n"
+                                                                           << run;
+    EXPECT_EQ(run.out, "");
+  }
+}
+
+TEST_F(HostTest, HostExitEndsTheRunWithItsCode) {
+  Register(EventSourceModule());
+  struct Case {
+    const char* script;
+    int code;
+  } cases[] = {
+      {"host.exit(3);", 3},
+      {"host.exit();", 0},
+      {"try { host.exit(4); } catch (e) {}\nnew ActiveXObject(\"SENDWELL.SendwellCtrl.2\");", 4},
+      {"var s = new ActiveXObject(\"SendwellTest.EventSource\");\n"
+       "s.attachEvent(\"Ping\", function () { host.exit(5); });\ns.Ping();",
+       5},
+      {"user.answer(\"Sendwell Control Properties\", function (win) { host.exit(6); });\n"
+       "page.properties(new ActiveXObject(\"SENDWELL.SendwellCtrl.2\"));",
+       6},
+      {"host.exit(256);", 1},
+  };
+  for (const Case& c : cases) {
+    HostRun run = RunScript(std::string(c.script) + "\nconsole.log(\"not reached\");\n");
+    EXPECT_EQ(run.exitCode, c.code) << c.script << "\n" << run;
+    EXPECT_EQ(run.out.find("not reached"), std::string::npos) << c.script << "\n" << run;
+  }
+}
+
+// ---- The page and the scripted user
+
+TEST_F(HostTest, PageShowsTheControlAndTheUserAnswersItsWindows) {
+  HostRun run = RunWithControl(
+      "var tabs = " + std::to_string(kPropertyFrameTabId) + ";\n" +
+      "var ui = {IDC_STATIC: " + std::to_string(ui::IDC_STATIC) + "};\n" +
+      "page.background = \"#102030\";\n"
+      "console.log(page.background);\n"
+      "page.embed(ctrl, 120, 40);\n"
+      "console.log(page.pixel(ctrl, 0, 0));\n"
+      "ctrl.Bkgd = \"#336699\";\n"
+      "console.log(page.pixel(ctrl, 119, 39));\n"
+      "var kept;\n"
+      "user.answer(\"Sendwell Control Properties\", function (win) {\n"
+      "  kept = win;\n"
+      "  console.log(win.title, win.isOpen, win.enabled(1), win.text(1));\n"
+      "  console.log(JSON.stringify(win.items(tabs)), win.selected(tabs), win.visible(1),\n"
+      "              win.checked(1));\n"
+      "  win.select(tabs, 0);\n"
+      "  win.setText(ui.IDC_STATIC, \"typed\");\n"
+      "  console.log(win.text(ui.IDC_STATIC));\n"
+      "  win.after(250, function () { win.key(\"Escape\"); });\n"
+      "});\n"
+      "page.properties(ctrl);\n"
+      "console.log(kept.isOpen);\n"
+      "try { kept.click(1); } catch (e) { console.log(e.message); }\n"
+      "var log = user.log;\n"
+      "console.log(log.length, log[0].kind, log[0].title, log[0].owner, log[0].result);\n");
+  ASSERT_EQ(run.exitCode, 0) << run;
+  std::vector<std::string> lines = Lines(run.out);
+  ASSERT_EQ(lines.size(), 9u) << run;
+  EXPECT_EQ(lines[0], "#102030");
+  EXPECT_EQ(lines[1], "#FFFFFF");
+  EXPECT_EQ(lines[2], "#336699");
+  EXPECT_EQ(lines[3], "Sendwell Control Properties true true OK");
+  EXPECT_EQ(lines[4], "[\"General\"] 0 true false");
+  EXPECT_EQ(lines[5], "typed");
+  EXPECT_EQ(lines[6], "false");
+  EXPECT_EQ(lines[7], "win.click: the window 'Sendwell Control Properties' has closed");
+  EXPECT_EQ(lines[8], "1 dialog Sendwell Control Properties control 2");
+}
+
+// The second window may open where the first one was; the first one's win
+// must not act on it.
+TEST_F(HostTest, AClosedWindowStaysClosedWhenAnotherTakesItsPlace) {
+  HostRun run = RunWithControl(
+      "var first;\n"
+      "user.answer(\"Sendwell Control Properties\", function (win) {\n"
+      "  first = win;\n"
+      "  win.key(\"Escape\");\n"
+      "});\n"
+      "user.answer(\"Sendwell Control Properties\", function (win) {\n"
+      "  console.log(first.isOpen);\n"
+      "  try { first.click(1); } catch (e) { console.log(e.message); }\n"
+      "  console.log(win.isOpen);\n"
+      "  win.key(\"Escape\");\n"
+      "});\n"
+      "page.properties(ctrl);\n"
+      "page.properties(ctrl);\n"
+      "console.log(JSON.stringify(user.log.map(function (e) { return e.result; })));\n");
+  ASSERT_EQ(run.exitCode, 0) << run;
+  EXPECT_EQ(run.out,
+            "false\n"
+            "win.click: the window 'Sendwell Control Properties' has closed\n"
+            "true\n"
+            "[2,2]\n");
+}
+
+TEST_F(HostTest, UserDropsAndClicksOnTheControlWindow) {
+  Register(EventSourceModule());
+  HostRun run = RunScript(
+      "var source = new ActiveXObject(\"SendwellTest.EventSource\");\n"
+      "page.embed(source, 80, 20);\n"
+      "user.drop(source, [\"/data/b.pdf\", \"/data/M\u00FCller.pdf\"]);\n"
+      "user.click(source);\n"
+      "console.log(source.Dropped);\n"
+      "console.log(source.Clicked);\n");
+  ASSERT_EQ(run.exitCode, 0) << run;
+  EXPECT_EQ(run.out, "/data/b.pdf|/data/M\xC3\xBCller.pdf\n40,10\n");
+}
+
+TEST_F(HostTest, AWindowNobodyAnswersFailsTheRunAfterTheScriptEnds) {
+  HostRun run = RunWithControl("page.properties(ctrl);\nconsole.log(\"after\");\n");
+  EXPECT_EQ(run.exitCode, 1) << run;
+  EXPECT_EQ(run.out, "after\n");
+  EXPECT_NE(run.err.find("'Sendwell Control Properties' was left open"), std::string::npos) << run;
+}
+
+// ---- host and console
+
+TEST_F(HostTest, ScriptSeesItsArgumentsAndEnvironment) {
+  HostRun run = RunScript(
+      "console.log(JSON.stringify(host.args));\nconsole.log(host.env.SENDWELL_HOST_TEST);\n",
+      {"one", "two words", "--headless"}, {{"SENDWELL_HOST_TEST", "M\xC3\xBCller"}});
+  ASSERT_EQ(run.exitCode, 0) << run;
+  EXPECT_EQ(run.out, "[\"one\",\"two words\",\"--headless\"]\nM\xC3\xBCller\n");
+}
+
+TEST_F(HostTest, ConsoleLogSeparatesValuesAndWritesObjectsAsJson) {
+  HostRun run = RunWithControl(
+      "ctrl.Acct = \"\\uD83D\\uDE00\";\n"
+      "console.log(\"text\", 1, 2.5, true, null, undefined, {a: [1, \"b\"]}, [3], ctrl,\n"
+      "            new Error(\"e\"), ctrl.Acct, ctrl.Acct.length);\n"
+      "console.log();\n");
+  ASSERT_EQ(run.exitCode, 0) << run;
+  EXPECT_EQ(run.out,
+            "text 1 2.5 true null undefined {\"a\":[1,\"b\"]} [3] [object SENDWELL.SendwellCtrl.2] "
+            "Error: e \xF0\x9F\x98\x80 2\n\n");
+}
+
+TEST_F(HostTest, ExamplePropertiesScriptRunsToItsEnd) {
+  HostRun run = RunHost({std::string(SENDWELL_SOURCE_DIR) + "/examples/properties.js"});
+  ASSERT_EQ(run.exitCode, 0) << run;
+  EXPECT_EQ(run.err, "");
+  EXPECT_TRUE(HasLineStartingWith(run.out, "Bkgd")) << run;
+  EXPECT_TRUE(HasLineStartingWith(run.out, "GetFileCount() = 0")) << run;
+  EXPECT_TRUE(HasLineStartingWith(run.out, "Done.")) << run;
+}
+
+}  // namespace
