@@ -4,6 +4,9 @@
 
 #include <cstdio>
 #include <cstring>
+#include <fstream>
+#include <memory>
+#include <sstream>
 #include <string>
 
 #include "host/control_binding.h"
@@ -11,6 +14,7 @@
 #include "host/script_arguments.h"
 #include "host/script_error.h"
 #include "host/script_host.h"
+#include "platform/inet/internet_session.h"
 
 extern char** environ;
 
@@ -73,6 +77,65 @@ duk_ret_t ConsoleLog(duk_context* ctx) {
   return 0;
 }
 
+// Plain C++ work for host.fetch: the body of an https GET, or false with
+// the reason in `error`.
+bool FetchText(const std::string& url, std::string* body, ErrorText* error) {
+  try {
+    CInternetSession session(nullptr);
+    std::unique_ptr<CHttpFile> response(session.OpenURL(url.c_str()));
+    uint32_t status = 0;
+    if (!response->QueryInfoStatusCode(status) || status / 100 != 2) {
+      error->Format("host.fetch: %s answered with status %u", url.c_str(), status);
+      return false;
+    }
+    char buffer[16384];
+    while (size_t n = response->Read(buffer, sizeof buffer)) body->append(buffer, n);
+    return true;
+  } catch (const CInternetException& e) {
+    error->Format("host.fetch: %s: %s", url.c_str(), e.text().c_str());
+    return false;
+  }
+}
+
+duk_ret_t HostFetch(duk_context* ctx) {
+  ThrowIfExiting(ctx);
+  ErrorText error;
+  bool ok;
+  {
+    duk_size_t length = 0;
+    const char* text = RequireString(ctx, 0, &length, "host.fetch: the URL");
+    std::string url = Utf8FromJs(std::string_view(text, length));
+    std::string body;
+    ok = FetchText(url, &body, &error);
+    if (ok) PushJsFromUtf8(ctx, body.data(), body.size());
+  }
+  if (!ok) ThrowScriptError(ctx, error);
+  return 1;
+}
+
+duk_ret_t HostReadFile(duk_context* ctx) {
+  ThrowIfExiting(ctx);
+  ErrorText error;
+  {
+    duk_size_t length = 0;
+    const char* text = RequireString(ctx, 0, &length, "host.readFile: the path");
+    std::string path = Utf8FromJs(std::string_view(text, length));
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream content;
+    if (in) content << in.rdbuf();
+    if (!in) {
+      error.Format("host.readFile: cannot read %s", path.c_str());
+    } else {
+      // The bytes as they are: two files compare equal exactly when their
+      // contents do.
+      std::string bytes = content.str();
+      duk_push_lstring(ctx, bytes.data(), bytes.size());
+    }
+  }
+  if (!error.empty()) ThrowScriptError(ctx, error);
+  return 1;
+}
+
 void PushArgs(duk_context* ctx, const std::vector<std::string>& args) {
   duk_push_array(ctx);
   for (size_t i = 0; i < args.size(); ++i) {
@@ -102,6 +165,10 @@ void InstallHostBinding(duk_context* ctx) {
   duk_put_prop_string(ctx, -2, "env");
   duk_push_c_function(ctx, HostExit, 1);
   duk_put_prop_string(ctx, -2, "exit");
+  duk_push_c_function(ctx, HostFetch, 1);
+  duk_put_prop_string(ctx, -2, "fetch");
+  duk_push_c_function(ctx, HostReadFile, 1);
+  duk_put_prop_string(ctx, -2, "readFile");
   duk_put_global_string(ctx, "host");
 
   duk_push_object(ctx);
