@@ -27,7 +27,9 @@ COleControlModule::~COleControlModule() = default;
 BOOL COleControlModule::InitInstance() { return TRUE; }
 int COleControlModule::ExitInstance() { return 0; }
 
-std::string COleControlModule::ModuleFile() const { return ModulePathOfAddress(this); }
+// The module object may live anywhere; its resources are the module's own
+// static data, so they tell which file it is.
+std::string COleControlModule::ModuleFile() const { return ModulePathOfAddress(&Resources()); }
 
 std::string COleControlModule::AppName() const {
   std::string file = ModuleFile();

@@ -11,6 +11,9 @@
 #include "server/tls_identity.h"
 
 namespace testing_support {
+namespace {
+constexpr char kHiddenContentType[] = "X-Fake-Service-Content-Type";
+}  // namespace
 
 struct FakeService::Impl {
   ScopedTempDir dir;
@@ -21,9 +24,11 @@ struct FakeService::Impl {
   std::vector<std::pair<std::string, std::pair<std::string, Handler>>> handlers;
   std::vector<FakeRequest> requests;
 
-  void Serve(const httplib::Request& req, httplib::Response& res) {
-    FakeRequest request{req.method, req.path, req.body, {}};
-    for (const auto& [name, value] : req.headers) request.headers[name] = value;
+  void Serve(const httplib::Request& req, httplib::Response& res, const std::string& body) {
+    FakeRequest request{req.method, req.path, body, {}};
+    for (const auto& [name, value] : req.headers) {
+      request.headers[name == kHiddenContentType ? "Content-Type" : name] = value;
+    }
     Handler handler;
     {
       std::lock_guard<std::mutex> lock(mutex);
@@ -47,14 +52,14 @@ struct FakeService::Impl {
       res.set_content(reply.body, reply.contentType);
       return;
     }
-    auto body = std::make_shared<std::string>(reply.body);
+    auto content = std::make_shared<std::string>(reply.body);
     int64_t cut = reply.cutAfter;
     res.set_content_provider(
-        body->size(), reply.contentType,
-        [body, cut](size_t offset, size_t length, httplib::DataSink& sink) {
+        content->size(), reply.contentType,
+        [content, cut](size_t offset, size_t length, httplib::DataSink& sink) {
           if (static_cast<int64_t>(offset) >= cut) return false;  // drops the connection
           size_t n = std::min<size_t>(length, static_cast<size_t>(cut) - offset);
-          sink.write(body->data() + offset, n);
+          sink.write(content->data() + offset, n);
           return true;
         });
   }
@@ -71,11 +76,33 @@ FakeService::FakeService() : impl_(std::make_unique<Impl>()) {
   setenv("no_proxy", "127.0.0.1,localhost", 1);
   impl_->server = std::make_unique<httplib::SSLServer>(identity.cert_path.c_str(),
                                                        identity.key_path.c_str());
-  auto serve = [this](const httplib::Request& req, httplib::Response& res) {
-    impl_->Serve(req, res);
-  };
-  impl_->server->Get(".*", serve);
-  impl_->server->Post(".*", serve);
+  // httplib parses any multipart body itself and refuses what it cannot
+  // read before a handler sees it; hiding the Content-Type from it keeps the
+  // body raw. The handler's view restores the header's name.
+  impl_->server->set_pre_routing_handler([](const httplib::Request& req, httplib::Response&) {
+    auto& headers = const_cast<httplib::Headers&>(req.headers);
+    auto it = headers.find("Content-Type");
+    if (it != headers.end()) {
+      std::string value = it->second;
+      headers.erase(it);
+      headers.emplace(kHiddenContentType, value);
+    }
+    return httplib::Server::HandlerResponse::Unhandled;
+  });
+  impl_->server->Get(".*", [this](const httplib::Request& req, httplib::Response& res) {
+    impl_->Serve(req, res, "");
+  });
+  // Bodies are taken raw: httplib's own multipart parsing would refuse the
+  // control's body before a handler saw it.
+  impl_->server->Post(".*", [this](const httplib::Request& req, httplib::Response& res,
+                                   const httplib::ContentReader& reader) {
+    std::string body;
+    reader([&](const char* data, size_t n) {
+      body.append(data, n);
+      return true;
+    });
+    impl_->Serve(req, res, body);
+  });
   impl_->port = impl_->server->bind_to_any_port("127.0.0.1");
   impl_->thread = std::thread([this] { impl_->server->listen_after_bind(); });
   while (!impl_->server->is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(5));
