@@ -220,3 +220,27 @@ TEST_F(DunzipTest, ProgressFollowsTheEntryBeingRead) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(DunzipTest, AnEntryThatInflatesPastItsDeclaredSizeIsCutOffAndNotKept) {
+  // A megabyte of zeros that claims to be ten bytes: Python writes it, the
+  // sizes are then patched in both headers.
+  const std::string archive = Path("bomb.zip");
+  const std::string script = Path("bomb.py");
+  WriteFile(script,
+            "import zipfile, struct, sys\n"
+            "with zipfile.ZipFile(sys.argv[1], 'w', zipfile.ZIP_DEFLATED) as z:\n"
+            "    z.writestr('bomb.txt', b'\\0' * (1 << 20))\n"
+            "data = bytearray(open(sys.argv[1], 'rb').read())\n"
+            "local = data.find(b'PK\\x03\\x04'); central = data.find(b'PK\\x01\\x02')\n"
+            "struct.pack_into('<I', data, local + 22, 10)\n"
+            "struct.pack_into('<I', data, central + 24, 10)\n"
+            "open(sys.argv[1], 'wb').write(data)\n");
+  ASSERT_EQ(system(("python3 '" + script + "' '" + archive + "'").c_str()), 0);
+  const std::string dest = NewFolder("dest");
+  EXPECT_EQ(Extract(archive, "bomb.txt", dest), kDzipDataError);
+  EXPECT_TRUE(TreeOf(dest).empty());
+}
+
+}  // namespace

@@ -136,6 +136,11 @@ DzipResult EntryExtraction::Copy(zip_file_t* file, int out_fd, const zip_stat_t&
     if (n < 0) return ReadFailure(zip_error_code_zip(zip_file_get_error(file)), decrypting);
     if (n == 0) break;
     const auto got = static_cast<size_t>(n);
+    // Never more than the entry declares: a small archive that inflates
+    // without end must not fill the disk before its CRC is checked.
+    if ((st.valid & ZIP_STAT_SIZE) && done + got > st.size) {
+      return decrypting ? kDzipPasswordDataError : kDzipDataError;
+    }
     crc = static_cast<uint32_t>(crc32_z(crc, buf.data(), got));
     if (!WriteAt(out_fd, buf.data(), got, done)) return kDzipCannotWriteOutput;
     done += got;

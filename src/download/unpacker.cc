@@ -1,5 +1,8 @@
 #include "src/download/unpacker.h"
 
+#include <sys/statvfs.h>
+
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -20,10 +23,35 @@ constexpr char kCannotPlace[] = "Unable to unzip file to destination directory!"
 constexpr char kNotAnArchive[] =
     "The downloaded file could not be read as an archive.\n\nNo files were retrieved.";
 constexpr char kErrorCaption[] = "Error";
+constexpr char kTooLarge[] =
+    "A downloaded file is too large to unpack: there is not enough free space for it, or it "
+    "is larger than downloads are allowed to be.\n\nNo further files were retrieved.";
+
+// Whether `bytes` more fit in the file system of `folder`, within the cap.
+bool Fits(const std::string& folder, uint64_t bytes) {
+  if (bytes > MaxUnpackedBytes()) return false;
+  struct statvfs fs;
+  if (statvfs(folder.c_str(), &fs) != 0) return true;  // nothing known: let writing decide
+  return bytes <= static_cast<uint64_t>(fs.f_bavail) * fs.f_frsize;
+}
 
 std::string Quoted(const std::string& name) { return "\"" + name + "\""; }
 
 bool Fits(const std::string& path) { return path.size() < kMaxPath; }
+
+}  // namespace
+
+uint64_t MaxUnpackedBytes() {
+  const char* text = getenv("SENDWELL_MAX_UNPACKED_BYTES");
+  if (text != nullptr && *text != '\0') {
+    char* end = nullptr;
+    unsigned long long value = strtoull(text, &end, 10);
+    if (*end == '\0') return value;
+  }
+  return kDefaultMaxUnpackedBytes;
+}
+
+namespace {
 
 // "Hold Copy of N", else "Hold Copy 2 of N", ...: a name nothing stands at.
 std::string FreeHoldName(const std::string& folder, const std::string& name) {
@@ -44,6 +72,7 @@ UnpackOutcome UnpackDownload(const UnpackRequest& request) {
   const std::string& dest = request.destination;
   bool success = true;
   bool notAnArchive = false;
+  bool tooLarge = false;
   EntryInfoBlock outerBlock{};
   EntryInfoBlock innerBlock{};
   UnzipCommandRecord outer;
@@ -77,6 +106,10 @@ UnpackOutcome UnpackDownload(const UnpackRequest& request) {
       success = false;
       break;
     }
+    if (!Fits(request.workspace, outerBlock.uncompressed_size)) {
+      tooLarge = true;
+      break;
+    }
     {
       CZipFile zip(request.archive.c_str());
       zip.SetPassword(FALSE);
@@ -95,6 +128,10 @@ UnpackOutcome UnpackDownload(const UnpackRequest& request) {
     std::string existing = dest + document;
     if (!IsBareFileName(document) || !Fits(existing)) {
       success = false;
+      break;
+    }
+    if (!Fits(dest, innerBlock.uncompressed_size)) {
+      tooLarge = true;
       break;
     }
 
@@ -168,6 +205,10 @@ UnpackOutcome UnpackDownload(const UnpackRequest& request) {
     }
   }
 
+  if (tooLarge) {
+    MessageBox(request.owner, kTooLarge, kErrorCaption, MB_OK | MB_ICONSTOP);
+    return UnpackOutcome::kFailed;
+  }
   if (notAnArchive) {
     MessageBox(request.owner, kNotAnArchive, kErrorCaption, MB_OK | MB_ICONSTOP);
     return UnpackOutcome::kNotAnArchive;

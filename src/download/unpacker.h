@@ -8,7 +8,9 @@
 // free hold name and deleted only once the new document is in place, and
 // put back when placing fails; a folder is never moved, replaced or
 // deleted. Only bare file names from the archive are used to build paths,
-// so nothing is written outside the workspace and the destination.
+// so nothing is written outside the workspace and the destination. Nothing
+// is unpacked that would not fit the free space where it goes, or that is
+// larger than MaxUnpackedBytes().
 #ifndef SENDWELL_SRC_DOWNLOAD_UNPACKER_H_
 #define SENDWELL_SRC_DOWNLOAD_UNPACKER_H_
 
@@ -18,6 +20,12 @@
 #include "platform/com/types.h"
 #include "platform/ui/window.h"
 #include "src/control/workspace_path.h"
+
+// The most a download may unpack into one file, whatever free space there
+// is: far above the largest document the service stores (4 GiB).
+// SENDWELL_MAX_UNPACKED_BYTES overrides it.
+constexpr uint64_t kDefaultMaxUnpackedBytes = 64ull << 30;
+uint64_t MaxUnpackedBytes();
 
 // The user's last answer in the overwrite prompt, for the module's life:
 // 0 keep, 1 overwrite, 2 new name.

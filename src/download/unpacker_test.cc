@@ -247,6 +247,16 @@ TEST_F(UnpackerTest, EmptyArchivesAreRetrievedButNonArchivesAreNot) {
   EXPECT_NE(LastMessage().find("could not be read as an archive"), std::string::npos);
 }
 
+TEST_F(UnpackerTest, FilesLargerThanAllowedAreNotUnpacked) {
+  setenv("SENDWELL_MAX_UNPACKED_BYTES", "1000", 1);
+  std::string archive = Archive({{"small.txt", "fits"}, {"big.txt", std::string(5000, 'b')}});
+  EXPECT_EQ(Unpack(archive), UnpackOutcome::kFailed);
+  unsetenv("SENDWELL_MAX_UNPACKED_BYTES");
+  EXPECT_EQ(Files(dest_), std::vector<std::string>{"small.txt"});
+  EXPECT_NE(LastMessage().find("too large to unpack"), std::string::npos);
+  EXPECT_EQ(ui::GetUser().log().back().icon, "stop");
+}
+
 TEST_F(UnpackerTest, HostileEntryNamesWriteNothingOutside) {
   // Made with Python's zipfile, which stores names as given.
   std::string script = dir_.path() + "/make.py";
