@@ -28,7 +28,10 @@ std::string Quoted(const std::string& s) { return "'" + s + "'"; }
 
 // Runs the host on a script; its output in *out, its exit status returned.
 int RunHost(const std::vector<std::string>& args, std::string* out) {
-  std::string command = Quoted(BuildDir() + "/host/sendwell-host");
+  // SENDWELL_HOST_WRAPPER runs the host under a tool (valgrind, say).
+  const char* wrapper = getenv("SENDWELL_HOST_WRAPPER");
+  std::string command = std::string(wrapper ? wrapper : "") + " " +
+                        Quoted(BuildDir() + "/host/sendwell-host");
   for (const auto& a : args) command += " " + Quoted(a);
   FILE* pipe = popen((command + " 2>&1").c_str(), "r");
   char buffer[4096];
