@@ -1,6 +1,7 @@
 #include "src/download/unpacker.h"
 
 #include <sys/statvfs.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <cstring>
@@ -85,6 +86,22 @@ UnpackOutcome UnpackDownload(const UnpackRequest& request) {
   inner.entry_info = &innerBlock;
   outer.destination = inner.destination = dest.c_str();
 
+  // Inner archives go into a folder of this run's own: another process
+  // unpacking at the same moment has its own "0.z".
+  std::string scratch = request.workspace + "unpack.XXXXXX";
+  if (mkdtemp(scratch.data()) == nullptr) {
+    MessageBox(nullptr, kCannotPlace, kErrorCaption, MB_OK | MB_ICONSTOP);
+    return UnpackOutcome::kFailed;
+  }
+  scratch += '/';
+  struct RemoveScratch {
+    const std::string& folder;
+    ~RemoveScratch() {
+      for (const auto& name : ListFolder(folder)) DeleteFile(folder + name);
+      rmdir(folder.c_str());
+    }
+  } removeScratch{scratch};
+
   int32_t saved = s_overwriteChoice;
   bool overwriteAll = false;
   if (request.viewMode) {
@@ -101,19 +118,19 @@ UnpackOutcome UnpackDownload(const UnpackRequest& request) {
       break;
     }
     std::string entry = EntryName(outerBlock);
-    std::string innerPath = request.workspace + entry;
+    std::string innerPath = scratch + entry;
     if (!IsBareFileName(entry) || !Fits(innerPath)) {
       success = false;
       break;
     }
-    if (!Fits(request.workspace, outerBlock.uncompressed_size)) {
+    if (!Fits(scratch, outerBlock.uncompressed_size)) {
       tooLarge = true;
       break;
     }
     {
       CZipFile zip(request.archive.c_str());
       zip.SetPassword(FALSE);
-      if (zip.Extract(Quoted(entry).c_str(), request.workspace.c_str(), nullptr, nullptr) != 0) {
+      if (zip.Extract(Quoted(entry).c_str(), scratch.c_str(), nullptr, nullptr) != 0) {
         success = false;
         break;
       }

@@ -1,8 +1,9 @@
 // Unpacking a downloaded archive and placing its documents.
 //
 // Each entry of the downloaded archive is an inner archive holding one
-// document. Every entry is first extracted into the workspace; its document
-// is then placed in the destination, and every collision with an existing
+// document. Every entry is first extracted into a folder of this run's own
+// in the workspace (removed when the run ends, with the inner archives of
+// skipped entries); its document is then placed in the destination, and every collision with an existing
 // file or folder is settled with the user through COverwritePrompt. The
 // user's own files are never lost: an existing file is moved aside under a
 // free hold name and deleted only once the new document is in place, and

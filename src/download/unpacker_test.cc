@@ -121,8 +121,8 @@ TEST_F(UnpackerTest, EachAnswerLeavesExactlyTheFilesItShould) {
     if (k.extra) {
       EXPECT_EQ(ReadFile(dest_ + k.extra), "downloaded") << k.name;
     }
-    // Only a skipped entry leaves its inner archive in the workspace.
-    EXPECT_EQ(Files(workspace_).empty(), std::string(k.name) != "skip") << k.name;
+    // Nothing is left in the workspace, skipped or not.
+    EXPECT_TRUE(Files(workspace_).empty()) << k.name;
   }
 }
 
