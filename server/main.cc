@@ -2,7 +2,10 @@
 //
 // Prints exactly one line when it is ready,
 //   listening https://ADDRESS:PORT ca=CERT_PEM
-// and serves until SIGTERM or SIGINT, then stops cleanly.
+// and serves until SIGTERM or SIGINT, then stops cleanly. Routes: the
+// upload script (upload_script.h), the download scripts and the archives
+// (download_scripts.h), the listing (listing.h) and, with --test-routes,
+// /test/* (test_routes.h).
 #include <httplib.h>
 #include <pthread.h>
 #include <signal.h>
@@ -14,14 +17,25 @@
 #include <thread>
 #include <vector>
 
+#include "server/disk_folder.h"
+#include "server/document_store.h"
+#include "server/download_area.h"
+#include "server/download_scripts.h"
+#include "server/listing.h"
+#include "server/request_capture.h"
 #include "server/server_options.h"
 #include "server/test_routes.h"
 #include "server/tls_identity.h"
+#include "server/upload_script.h"
+#include "src/upload/derive_password.h"
 
 namespace {
 
 // Long enough for a client that pauses between pieces of a large upload.
 constexpr time_t kSocketTimeoutSeconds = 120;
+// Each upload or download holds a worker for its whole transfer; many
+// clients (and tests) run a dozen or more at once.
+constexpr size_t kWorkerThreads = 32;
 
 int Fail(const std::string& message) {
   std::fprintf(stderr, "sendwell-server: %s\n", message.c_str());
@@ -42,6 +56,13 @@ int main(int argc, char** argv) {
     std::fputs(kUsage, stdout);
     return 0;
   }
+  if (options.derive_password) {
+    char password[kDerivedPasswordLength + 1];
+    DerivePassword(options.password_name, password);
+    if (password[0] == '\0') return Fail("no password can be derived from an empty name");
+    std::printf("%s\n", password);
+    return 0;
+  }
   if (options.data_dir.empty()) options.data_dir = DefaultDataDir();
 
   TlsIdentity identity;
@@ -49,6 +70,14 @@ int main(int argc, char** argv) {
                           &error)) {
     return Fail(error);
   }
+  DocumentStore store;
+  DownloadArea downloads;
+  if (!store.Open(options.data_dir, &error) ||
+      !downloads.Open(options.data_dir, store.scratch_dir(), &error)) {
+    return Fail(error);
+  }
+  RequestCapture capture(options.capture_dir);
+  if (capture.enabled() && !MakePrivateFolder(options.capture_dir, &error)) return Fail(error);
 
   // Signals are taken by one thread with sigwait, so the workers started
   // below (which inherit this mask) never see them.
@@ -66,9 +95,14 @@ int main(int argc, char** argv) {
   server.set_tcp_nodelay(true);
   server.set_read_timeout(kSocketTimeoutSeconds, 0);
   server.set_write_timeout(kSocketTimeoutSeconds, 0);
+  server.new_task_queue = [] { return new httplib::ThreadPool(kWorkerThreads); };
 
   std::atomic<bool> stopping{false};
   if (options.test_routes) RegisterTestRoutes(server, stopping);
+  RegisterListing(server, store);
+  RegisterUploadScript(server, store, capture, options.max_unpacked_bytes);
+  // Last: its route takes every GET path the others did not.
+  RegisterDownloadScripts(server, store, downloads, capture);
 
   int port = options.port;
   if (port == 0) {

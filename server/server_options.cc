@@ -6,11 +6,23 @@ namespace sendwell_server {
 
 const char kUsage[] =
     "usage: sendwell-server [--bind ADDRESS] [--port N] [--data DIR]\n"
-    "                       [--cert PEM --key PEM] [--test-routes]\n";
+    "                       [--cert PEM --key PEM] [--max-unpacked-bytes N]\n"
+    "                       [--capture-dir DIR] [--test-routes]\n"
+    "       sendwell-server password NAME\n";
 
 bool ParseServerOptions(const std::vector<std::string>& args, ServerOptions* options,
                         std::string* error) {
   ServerOptions parsed;
+  if (!args.empty() && args[0] == "password") {
+    if (args.size() != 2) {
+      *error = "password wants exactly one document name";
+      return false;
+    }
+    parsed.derive_password = true;
+    parsed.password_name = args[1];
+    *options = parsed;
+    return true;
+  }
   for (size_t i = 0; i < args.size(); ++i) {
     const std::string& arg = args[i];
     auto value = [&](std::string* out) {
@@ -33,6 +45,16 @@ bool ParseServerOptions(const std::vector<std::string>& args, ServerOptions* opt
       if (!value(&parsed.cert_path)) return false;
     } else if (arg == "--key") {
       if (!value(&parsed.key_path)) return false;
+    } else if (arg == "--capture-dir") {
+      if (!value(&parsed.capture_dir)) return false;
+    } else if (arg == "--max-unpacked-bytes") {
+      std::string text;
+      if (!value(&text)) return false;
+      if (text.find_first_not_of("0123456789") != std::string::npos || text.size() > 19) {
+        *error = "--max-unpacked-bytes wants a number of bytes, not '" + text + "'";
+        return false;
+      }
+      parsed.max_unpacked_bytes = std::stoull(text);
     } else if (arg == "--port") {
       std::string text;
       if (!value(&text)) return false;

@@ -51,5 +51,31 @@ TEST(ServerOptionsTest, CertAndKeyTogether) {
   EXPECT_EQ(options.data_dir, "/d");
 }
 
+TEST(ServerOptionsTest, ParsesTheServiceOptions) {
+  ServerOptions options;
+  std::string error;
+  ASSERT_TRUE(ParseServerOptions({}, &options, &error));
+  EXPECT_EQ(options.max_unpacked_bytes, kDefaultMaxUnpackedBytes);
+  EXPECT_TRUE(options.capture_dir.empty());
+  ASSERT_TRUE(ParseServerOptions({"--max-unpacked-bytes", "1000", "--capture-dir", "/c"}, &options,
+                                 &error));
+  EXPECT_EQ(options.max_unpacked_bytes, 1000u);
+  EXPECT_EQ(options.capture_dir, "/c");
+  ASSERT_TRUE(ParseServerOptions({"password", "a b.txt"}, &options, &error));
+  EXPECT_TRUE(options.derive_password);
+  EXPECT_EQ(options.password_name, "a b.txt");
+
+  const std::vector<std::string> refused[] = {
+      {"--max-unpacked-bytes", "-1"},
+      {"--max-unpacked-bytes", "1e9"},
+      {"--max-unpacked-bytes", "99999999999999999999"},
+      {"password"},
+      {"password", "a", "b"},
+  };
+  for (const auto& args : refused) {
+    EXPECT_FALSE(ParseServerOptions(args, &options, &error)) << args.back();
+  }
+}
+
 }  // namespace
 }  // namespace sendwell_server

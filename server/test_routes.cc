@@ -1,6 +1,5 @@
 #include "server/test_routes.h"
 
-#include <openssl/evp.h>
 #include <openssl/ssl.h>
 #include <sys/socket.h>
 
@@ -14,6 +13,7 @@
 #include <thread>
 #include <vector>
 
+#include "server/sha256_hasher.h"
 #include "server/test_pattern.h"
 
 namespace sendwell_server {
@@ -61,29 +61,6 @@ void Wait(uint64_t ms, const std::atomic<bool>& stopping) {
   }
 }
 
-class Sha256 {
- public:
-  Sha256() : ctx_(EVP_MD_CTX_new(), EVP_MD_CTX_free) {
-    EVP_DigestInit_ex(ctx_.get(), EVP_sha256(), nullptr);
-  }
-  void Update(const char* data, size_t n) { EVP_DigestUpdate(ctx_.get(), data, n); }
-  std::string HexDigest() {
-    unsigned char digest[EVP_MAX_MD_SIZE];
-    unsigned int size = 0;
-    EVP_DigestFinal_ex(ctx_.get(), digest, &size);
-    std::string hex;
-    char pair[3];
-    for (unsigned int i = 0; i < size; ++i) {
-      std::snprintf(pair, sizeof pair, "%02x", digest[i]);
-      hex += pair;
-    }
-    return hex;
-  }
-
- private:
-  std::unique_ptr<EVP_MD_CTX, void (*)(EVP_MD_CTX*)> ctx_;
-};
-
 std::string EchoText(const httplib::Request& req, uint64_t length, const std::string& sha256) {
   std::string text = "method " + req.method + "\nversion " + req.version + "\nlength " +
                      std::to_string(length) + "\nsha256 " + sha256 + "\nremote-port " +
@@ -102,7 +79,7 @@ std::string EchoText(const httplib::Request& req, uint64_t length, const std::st
 void EchoUpload(const httplib::Request& req, httplib::Response& res,
                 const httplib::ContentReader& content_reader) {
   std::optional<uint64_t> drop_after = NumberParam(req, "drop_after");
-  Sha256 sha;
+  Sha256Hasher sha;
   uint64_t length = 0;
   bool dropped = false;
   content_reader([&](const char* data, size_t n) {
@@ -211,7 +188,7 @@ void RegisterTestRoutes(httplib::Server& server, const std::atomic<bool>& stoppi
   server.Post("/test/echo", EchoUpload);
   server.Put("/test/echo", EchoUpload);
   server.Get("/test/echo", [](const httplib::Request& req, httplib::Response& res) {
-    res.set_content(EchoText(req, 0, Sha256().HexDigest()), "text/plain");
+    res.set_content(EchoText(req, 0, Sha256Hasher().HexDigest()), "text/plain");
   });
   server.Get("/test/download", [&stopping](const httplib::Request& req, httplib::Response& res) {
     Download(req, res, stopping);

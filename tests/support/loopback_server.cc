@@ -107,6 +107,13 @@ int LoopbackServer::Stop() {
   return status;
 }
 
+void LoopbackServer::Kill() {
+  if (pid_ <= 0) return;
+  kill(pid_, SIGKILL);
+  waitpid(pid_, nullptr, 0);
+  pid_ = -1;
+}
+
 std::string LoopbackServer::base_url() const {
   return "https://" + host_ + ":" + std::to_string(port_);
 }

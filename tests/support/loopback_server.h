@@ -50,6 +50,9 @@ class LoopbackServer {
   // Stops the child now (SIGTERM, then SIGKILL after kStopTimeout) and
   // returns its wait status; -1 when it was not running.
   int Stop();
+  // Kills the child at once (SIGKILL), as a crash would, and reaps it; the
+  // data folder stays until destruction.
+  void Kill();
 
  private:
   ScopedTempDir data_;
