@@ -31,10 +31,19 @@ int main(int argc, char** argv) {
     case HostCommand::Mode::kRunScript:
       break;
   }
-  if (!InstallPageBackend(ChoosePageBackend(command.headless), &error)) {
+  PageBackend backend = ChoosePageBackend(command.headless);
+  // A run with windows lasts as long as its person: what the script prints
+  // is shown line by line, not when the run ends.
+  if (backend == PageBackend::kWindows) setvbuf(stdout, nullptr, _IOLBF, 0);
+  if (!InstallPageBackend(backend, &error)) {
     fprintf(stderr, "sendwell-host: %s\n", error.c_str());
     return kExitScriptFailed;
   }
-  ScriptHost host(command.scriptPath, command.scriptArgs);
-  return host.Run();
+  int code;
+  {
+    ScriptHost host(command.scriptPath, command.scriptArgs);
+    code = host.Run();
+  }
+  RemovePageBackend();
+  return code;
 }

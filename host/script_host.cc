@@ -213,6 +213,8 @@ void ScriptHost::RequestExit(int code) {
   if (exiting_) return;
   exiting_ = true;
   exitCode_ = code;
+  // With windows, the run waits for the page to close: exiting closes it.
+  ClosePage();
 }
 
 bool ScriptHost::SafeCall(duk_safe_call_function fn, void* data) {

@@ -4,7 +4,8 @@
 // Run() reads the script, initialises COM, creates a Duktape heap with the
 // globals the page writer's contract names (ActiveXObject, page, host,
 // console, user), and runs the script to its end. Then the page backend
-// runs the page (headless: nothing left to do), and the run finishes: every
+// runs the page until it closes (headless: nothing left to do; host.exit
+// closes it), and the run finishes: every
 // control the script still holds is released, the scripted user's errors
 // (a dialog nobody answered, ...) are printed, and COM is uninitialised,
 // which unloads the module. A script error prints "SCRIPT:LINE: message" on

@@ -7,14 +7,17 @@ namespace ui {
 
 void ScriptedUser::AnswerWindow(const std::string& title, Answer answer) {
   answers_.emplace_back(title, std::move(answer));
+  scripted_ = true;
 }
 
 void ScriptedUser::AnswerFolder(std::optional<std::string> folder) {
   folders_.push_back(std::move(folder));
+  scripted_ = true;
 }
 
 void ScriptedUser::AnswerFiles(std::optional<std::vector<std::string>> files) {
   files_.push_back(std::move(files));
+  scripted_ = true;
 }
 
 Answer ScriptedUser::TakeAnswer(const std::string& title) {
@@ -77,6 +80,7 @@ void ScriptedUser::Reset() {
   files_.clear();
   log_.clear();
   errors_.clear();
+  scripted_ = false;
 }
 
 ScriptedUser& GetUser() {

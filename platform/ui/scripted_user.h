@@ -70,6 +70,12 @@ class ScriptedUser {
   void SetResult(size_t index, int result);
   void AddError(const std::string& error) { errors_.push_back(error); }
   bool HasAnswers() const;
+  // Whether a script plays the person: from the first answer queued, or the
+  // first drop or click a backend delivers for it, until Reset. A backend
+  // with real windows leaves them to the person at the screen only while
+  // nobody scripts them.
+  bool scripted() const { return scripted_; }
+  void MarkScripted() { scripted_ = true; }
   // Backends report windows as they open and close, so that a script that
   // kept a window can tell it is gone.
   void WindowOpened(UserWindow* window) { open_.emplace_back(window, ++lastSerial_); }
@@ -92,6 +98,7 @@ class ScriptedUser {
   std::vector<std::string> errors_;
   std::vector<std::pair<UserWindow*, uint64_t>> open_;
   uint64_t lastSerial_ = 0;
+  bool scripted_ = false;
 };
 
 ScriptedUser& GetUser();

@@ -1,0 +1,61 @@
+// WxMessageBox: a message box on wx's generic message dialog, which shows
+// the warning and stop icons and can be driven, unlike GTK's native one.
+//
+// It has its owner, caption, text with its line breaks, the icon of its
+// type and one OK button (id 1); OK, Enter, Escape and the close box all
+// answer OK. While it is up, GTK keeps input to it, as a message box
+// disables its owner. Created and destroyed by the backend. UI thread only.
+#ifndef SENDWELL_PLATFORM_UI_WX_WX_MESSAGE_BOX_H_
+#define SENDWELL_PLATFORM_UI_WX_WX_MESSAGE_BOX_H_
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/ui/scripted_user.h"
+#include "platform/ui/window.h"
+#include "platform/ui/wx/wx_modal.h"
+
+class wxDialog;
+
+namespace ui {
+
+class WxMessageBox final : public Window, public UserWindow, public WxModal {
+ public:
+  WxMessageBox(wxWindow* parent, std::string text, const std::string& caption, uint32_t type);
+  ~WxMessageBox() override;
+
+  void Show();
+
+  // Window
+  WindowKind kind() const override { return WindowKind::kMessageBox; }
+  std::string title() const override { return caption_; }
+  // WxModal
+  UserWindow& AsUser() override { return *this; }
+  bool IsMessageBox() const override { return true; }
+  wxTopLevelWindow* frame() override;
+
+  // UserWindow
+  std::string title() override { return caption_; }
+  std::string text(int) override { return text_; }
+  std::string message() override { return text_; }
+  void setText(int, const std::string&) override {}
+  void click(int id) override;
+  void select(int, int) override {}
+  void key(const std::string& name) override;
+  std::vector<std::string> items(int) override { return {}; }
+  int selected(int) override { return -1; }
+  bool enabled(int id) override { return id == IDOK; }
+  bool visible(int id) override { return id == IDOK; }
+  bool checked(int) override { return false; }
+  bool isOpen() override { return !ended(); }
+  void after(int ms, std::function<void()> fn) override { After(ms, std::move(fn)); }
+
+ private:
+  std::string text_;
+  wxDialog* dialog_;
+};
+
+}  // namespace ui
+
+#endif  // SENDWELL_PLATFORM_UI_WX_WX_MESSAGE_BOX_H_
