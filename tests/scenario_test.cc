@@ -1,6 +1,7 @@
 // Page scripts run by sendwell-host against the reference service on
 // loopback: the control's whole upload and download roads as a page and a
-// person take them.
+// person take them. With SENDWELL_SCENARIO_BACKEND=wx the same scripts run
+// on real windows (under Xvfb in the test script), on the real clock.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -32,7 +33,9 @@ int RunHost(const std::vector<std::string>& args, std::string* out) {
   const char* wrapper = getenv("SENDWELL_HOST_WRAPPER");
   std::string command = std::string(wrapper ? wrapper : "") + " " +
                         Quoted(BuildDir() + "/host/sendwell-host");
-  for (const auto& a : args) command += " " + Quoted(a);
+  for (const auto& a : args) {
+    if (!a.empty()) command += " " + Quoted(a);
+  }
   FILE* pipe = popen((command + " 2>&1").c_str(), "r");
   char buffer[4096];
   while (size_t n = fread(buffer, 1, sizeof buffer, pipe)) out->append(buffer, n);
@@ -49,11 +52,18 @@ std::string Get(const std::string& url) {
   return body;
 }
 
+// "--headless", or nothing to let the host open real windows.
+std::string Backend() {
+  const char* backend = getenv("SENDWELL_SCENARIO_BACKEND");
+  return backend && std::string(backend) == "wx" ? "" : "--headless";
+}
+
 class ScenarioTest : public testing::Test {
  protected:
   static void SetUpTestSuite() { server_ = new LoopbackServer(); }
   static void TearDownTestSuite() { delete server_; }
   void SetUp() override {
+    if (Backend().empty() && getenv("DISPLAY") == nullptr) GTEST_SKIP() << "no display";
     ASSERT_TRUE(server_->ok());
     std::string out;
     ASSERT_EQ(RunHost({"--register", BuildDir() + "/SendwellNewGUI.OCX"}, &out), 0) << out;
@@ -80,7 +90,7 @@ TEST_F(ScenarioTest, ThreeDroppedDocumentsAreStoredAsSent) {
                                    Doc("scan.bin", std::string("\x00\x01\xfe\xff", 4) + "binary"),
                                    Doc("notes.txt", "short notes")};
   std::string out;
-  ASSERT_EQ(RunHost({"--headless", Script("tests/scenarios/upload.js"), Domain(), "ACCT-UP", docs[0], docs[1],
+  ASSERT_EQ(RunHost({Backend(), Script("tests/scenarios/upload.js"), Domain(), "ACCT-UP", docs[0], docs[1],
                      docs[2]},
                     &out),
             0)
@@ -106,7 +116,7 @@ TEST_F(ScenarioTest, FetchingBackSettlesEveryCollisionAsTheUserChose) {
   WriteFile(output + "/Report.doc", "the user's own report");
   WriteFile(output + "/Other.doc", "the user's own other one");
   std::string out;
-  EXPECT_EQ(RunHost({"--headless", Script("tests/scenarios/download.js"), Domain(), "ACCT-DOWN", doc, other,
+  EXPECT_EQ(RunHost({Backend(), Script("tests/scenarios/download.js"), Domain(), "ACCT-DOWN", doc, other,
                      output},
                     &out),
             0)
@@ -117,7 +127,7 @@ TEST_F(ScenarioTest, TheExampleRoundTripRuns) {
   std::string output = dir_.path() + "/roundtrip";
   mkdir(output.c_str(), 0700);
   std::string out;
-  EXPECT_EQ(RunHost({"--headless", Script("examples/roundtrip.js"), Domain(), Script("examples/documents"),
+  EXPECT_EQ(RunHost({Backend(), Script("examples/roundtrip.js"), Domain(), Script("examples/documents"),
                      output},
                     &out),
             0)
