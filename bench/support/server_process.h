@@ -1,0 +1,53 @@
+// ServerProcess: sendwell-server with its test routes, run for the length
+// of one benchmark, on loopback or inside a network namespace.
+//
+// The constructor starts the server of this build folder
+// ($SENDWELL_BUILD_DIR/server/sendwell-server, the variable defaulting to
+// the folder the benchmark was built in) bound to `bind`, inside `netns`
+// when it is set, with its data in `data_dir`, and waits at most
+// kStartTimeout for its "listening" line. When that fails, ok() is false
+// and error() says why. The server makes its own certificate, valid for
+// 127.0.0.1: clients that trust ca_path() must reach it through that
+// address (directly, or through a relay listening there). The destructor
+// stops it (SIGTERM, then SIGKILL after kStopTimeout). Main thread only.
+#ifndef SENDWELL_BENCH_SUPPORT_SERVER_PROCESS_H_
+#define SENDWELL_BENCH_SUPPORT_SERVER_PROCESS_H_
+
+#include <sys/types.h>
+
+#include <chrono>
+#include <cstdint>
+#include <string>
+
+namespace bench {
+
+class ServerProcess {
+ public:
+  static constexpr std::chrono::seconds kStartTimeout{20};
+  static constexpr std::chrono::seconds kStopTimeout{3};
+
+  ServerProcess(const std::string& data_dir, const std::string& bind = "127.0.0.1",
+                const std::string& netns = "");
+  ~ServerProcess();
+  ServerProcess(const ServerProcess&) = delete;
+  ServerProcess& operator=(const ServerProcess&) = delete;
+
+  bool ok() const { return port_ != 0; }
+  const std::string& error() const { return error_; }
+  uint16_t port() const { return port_; }
+  const std::string& ca_path() const { return ca_path_; }
+  pid_t pid() const { return pid_; }
+
+ private:
+  pid_t pid_ = -1;
+  uint16_t port_ = 0;
+  std::string ca_path_;
+  std::string error_;
+};
+
+// The server binary this benchmark talks to.
+std::string ServerBinary();
+
+}  // namespace bench
+
+#endif  // SENDWELL_BENCH_SUPPORT_SERVER_PROCESS_H_

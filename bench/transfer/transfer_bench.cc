@@ -1,0 +1,399 @@
+// transfer: the control's uploads and downloads through CXferStatusDlg,
+// against the curl tool, to and from sendwell-server in the same run.
+//
+// Each transfer runs in a process of its own: ours starts the module
+// object and runs the dialog on the real clock (its timed chunking shows
+// as it would for a user); the peer is `curl`. Every transfer is checked:
+// the server's echo of an upload must give the file's length and SHA-256,
+// a download must reproduce the server's pattern byte for byte.
+//
+//   1. loopback: 256 MiB up and down, a few rounds, alternating sides;
+//   2. a shaped link (100 Mbit/s, 20 ms round trip): two network
+//      namespaces of our own joined by a veth, tbf for the rate and a
+//      relay of ours holding each direction 10 ms; first the relay alone,
+//      unshaped, to show it does not limit the rate. Needs root; without
+//      it this part is reported as not measured;
+//   3. peak resident memory of our 1 GiB upload and download.
+//
+// Usage: transfer [--rounds N] [--mib N] [--loopback-only]
+#include <signal.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdint>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+
+#include "bench/shaped_link/delay_relay.h"
+#include "bench/shaped_link/shaped_link.h"
+#include "bench/support/bench_module.h"
+#include "bench/support/child_process.h"
+#include "bench/support/figures.h"
+#include "bench/support/server_process.h"
+#include "bench/support/work_folder.h"
+#include "bench/transfer/dialog_transfer.h"
+#include "bench/transfer/pattern_file.h"
+
+namespace bench {
+namespace {
+
+constexpr uint64_t kMiB = 1 << 20;
+constexpr uint64_t kDefaultTransferMiB = 256;
+constexpr uint64_t kMemoryBytes = 1024 * kMiB;
+constexpr int kDefaultRounds = 3;
+constexpr int kShapedMbit = 100;
+constexpr std::chrono::milliseconds kOneWayDelay{10};
+constexpr double kShapedTarget = 0.95;
+constexpr long kPeakTargetKb = 64 * 1024;
+// The relay alone, unshaped, must carry at least this many times the
+// shaped rate, or the shaped figures would measure the relay.
+constexpr double kRelayHeadroom = 4;
+constexpr char kEchoPath[] = "/test/echo";
+
+struct Endpoint {
+  std::string host;
+  uint16_t port = 0;
+  std::string ca_path;
+  std::string netns;  // where clients run; "" for this namespace
+
+  std::string Url(const std::string& path) const {
+    return "https://" + host + ":" + std::to_string(port) + path;
+  }
+  std::string DownloadUrl(uint64_t bytes) const {
+    return Url("/test/download?bytes=" + std::to_string(bytes));
+  }
+};
+
+struct Direction {
+  Rates ours, peer;
+  long our_peak_kb = 0, peer_peak_kb = 0;
+};
+
+double Rate(uint64_t bytes, const ChildRun& run) {
+  return run.seconds > 0 ? static_cast<double>(bytes) / 1e6 / run.seconds : 0;
+}
+
+std::string ReadWhole(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+class TransferBench {
+ public:
+  TransferBench(const ScopedWorkFolder& work, uint64_t size, int rounds)
+      : work_(work), size_(size), rounds_(rounds) {}
+
+  bool Prepare() {
+    source_ = work_.path() + "/source.bin";
+    source_sha_ = WritePatternFile(source_, size_);
+    if (source_sha_.empty()) {
+      fprintf(stderr, "cannot write %s\n", source_.c_str());
+      return false;
+    }
+    return true;
+  }
+
+  // Rounds of upload and download on `endpoint`, each round alternating
+  // which side goes first. False when a transfer failed.
+  bool MeasurePath(const Endpoint& endpoint, Direction* up, Direction* down) {
+    for (int round = 1; round <= rounds_; ++round) {
+      ChildRun runs[4];
+      const bool ours_first = round % 2 == 1;
+      for (int i = 0; i < 2; ++i) {
+        if ((i == 0) == ours_first) {
+          runs[0] = OurUpload(endpoint, source_, size_, source_sha_);
+        } else {
+          runs[1] = CurlUpload(endpoint);
+        }
+      }
+      for (int i = 0; i < 2; ++i) {
+        if ((i == 0) == ours_first) {
+          runs[2] = OurDownload(endpoint, size_);
+        } else {
+          runs[3] = CurlDownload(endpoint);
+        }
+      }
+      for (const ChildRun& run : runs) {
+        if (!run.ok()) return false;
+      }
+      up->ours.Add(size_, runs[0].seconds);
+      up->peer.Add(size_, runs[1].seconds);
+      down->ours.Add(size_, runs[2].seconds);
+      down->peer.Add(size_, runs[3].seconds);
+      up->our_peak_kb = std::max(up->our_peak_kb, runs[0].peak_kb);
+      up->peer_peak_kb = std::max(up->peer_peak_kb, runs[1].peak_kb);
+      down->our_peak_kb = std::max(down->our_peak_kb, runs[2].peak_kb);
+      down->peer_peak_kb = std::max(down->peer_peak_kb, runs[3].peak_kb);
+      printf(
+          "  round %d: upload ours %.1f MB/s (CPU %.2f s), curl %.1f MB/s (CPU %.2f s); "
+          "download ours %.1f MB/s (CPU %.2f s), curl %.1f MB/s (CPU %.2f s)\n",
+          round, Rate(size_, runs[0]), runs[0].cpu_seconds, Rate(size_, runs[1]),
+          runs[1].cpu_seconds, Rate(size_, runs[2]), runs[2].cpu_seconds, Rate(size_, runs[3]),
+          runs[3].cpu_seconds);
+      fflush(stdout);
+    }
+    return true;
+  }
+
+  ChildRun OurUpload(const Endpoint& e, const std::string& file, uint64_t size,
+                     const std::string& sha) {
+    return RunInChild([&] {
+      if (!Enter(e)) return 126;
+      BenchModule module(work_.path() + "/module");
+      return UploadThroughDialog(e.host, e.port, kEchoPath, file, size, sha);
+    });
+  }
+
+  ChildRun OurDownload(const Endpoint& e, uint64_t size) {
+    const std::string destination = work_.path() + "/download-ours.bin";
+    ChildRun run = RunInChild([&] {
+      if (!Enter(e)) return 126;
+      BenchModule module(work_.path() + "/module");
+      return DownloadThroughDialog(e.DownloadUrl(size), destination, size);
+    });
+    return Checked(run, destination, size);
+  }
+
+  ChildRun CurlUpload(const Endpoint& e) {
+    const std::string reply = work_.path() + "/reply-curl.txt";
+    ChildRun run = RunTool({"curl", "-sS", "--fail", "--noproxy", "*", "--cacert", e.ca_path, "-o",
+                            reply, "-X", "POST", "-H", "Content-Type: application/octet-stream",
+                            "-H", "Expect:", "-T", source_, e.Url(kEchoPath)},
+                           e.netns);
+    uint64_t length = 0;
+    std::string sha;
+    if (run.ok() && (!ParseEchoReply(ReadWhole(reply), &length, &sha) || length != size_ ||
+                     sha != source_sha_)) {
+      fprintf(stderr, "curl's upload did not arrive whole: %s\n", ReadWhole(reply).c_str());
+      run.exit_code = 1;
+    }
+    unlink(reply.c_str());
+    return run;
+  }
+
+  ChildRun CurlDownload(const Endpoint& e) {
+    const std::string destination = work_.path() + "/download-curl.bin";
+    ChildRun run = RunTool({"curl", "-sS", "--fail", "--noproxy", "*", "--cacert", e.ca_path, "-o",
+                            destination, e.DownloadUrl(size_)},
+                           e.netns);
+    return Checked(run, destination, size_);
+  }
+
+  const std::string& source() const { return source_; }
+
+ private:
+  // In a child: moves into the endpoint's namespace and trusts its server.
+  static bool Enter(const Endpoint& e) {
+    std::string error;
+    if (!e.netns.empty() && !EnterNetworkNamespace(e.netns, &error)) {
+      fprintf(stderr, "%s\n", error.c_str());
+      return false;
+    }
+    setenv("SSL_CERT_FILE", e.ca_path.c_str(), 1);
+    setenv("no_proxy", "127.0.0.1,localhost", 1);
+    setenv("NO_PROXY", "127.0.0.1,localhost", 1);
+    return true;
+  }
+
+  static ChildRun Checked(ChildRun run, const std::string& file, uint64_t size) {
+    std::string problem;
+    if (run.ok() && !MatchesPattern(file, size, &problem)) {
+      fprintf(stderr, "%s\n", problem.c_str());
+      run.exit_code = 1;
+    }
+    unlink(file.c_str());
+    return run;
+  }
+
+  const ScopedWorkFolder& work_;
+  const uint64_t size_;
+  const int rounds_;
+  std::string source_, source_sha_;
+};
+
+void Report(const char* what, const Direction& d) {
+  printf("%s: ours %s, curl %s\n", what, d.ours.Describe().c_str(), d.peer.Describe().c_str());
+}
+
+// The shaped part: false when a transfer failed; *skipped says why it
+// could not be measured at all.
+bool MeasureShaped(const ScopedWorkFolder& work, TransferBench& bench, uint64_t size, Direction* up,
+                   Direction* down, std::string* skipped) {
+  std::string error;
+  std::unique_ptr<ShapedLink> link = ShapedLink::Create(&error);
+  if (!link) {
+    *skipped = "no shaped link: " + error;
+    return true;
+  }
+  ServerProcess server(work.Subfolder("server-shaped"), ShapedLink::kServerAddress,
+                       link->server_namespace());
+  if (!server.ok()) {
+    *skipped = "no server in the namespace: " + server.error();
+    return true;
+  }
+  link->Adopt(server.pid());
+  std::unique_ptr<DelayRelay> relay = DelayRelay::Start(
+      link->client_namespace(), ShapedLink::kServerAddress, server.port(), kOneWayDelay, &error);
+  if (!relay) {
+    *skipped = "no relay: " + error;
+    return true;
+  }
+  link->Adopt(relay->pid());
+  const Endpoint shaped{"127.0.0.1", relay->port(), server.ca_path(), link->client_namespace()};
+  printf("\nshaped link: namespaces %s and %s, %s <-> %s over a veth\n",
+         link->client_namespace().c_str(), link->server_namespace().c_str(),
+         ShapedLink::kClientAddress, ShapedLink::kServerAddress);
+
+  // The relay alone, on the unshaped veth: it must not be what limits.
+  const ChildRun relay_up = bench.CurlUpload(shaped);
+  const ChildRun relay_down = bench.CurlDownload(shaped);
+  if (!relay_up.ok() || !relay_down.ok()) return false;
+  const double shaped_rate = kShapedMbit / 8.0;
+  const double slowest = std::min(Rate(size, relay_up), Rate(size, relay_down));
+  printf(
+      "relay alone (%lld ms each way, no rate limit), curl: upload %.1f MB/s, download %.1f "
+      "MB/s; %.1f times the shaped %.1f MB/s: %s\n",
+      static_cast<long long>(kOneWayDelay.count()), Rate(size, relay_up), Rate(size, relay_down),
+      slowest / shaped_rate, shaped_rate,
+      slowest >= kRelayHeadroom * shaped_rate ? "the relay does not limit the rate"
+                                              : "WARNING: the relay itself limits the rate");
+
+  // The round trip itself: TLS 1.3 needs one before the request can go,
+  // the request a second before its first byte comes back.
+  std::string timing;
+  if (RunQuietly({"ip", "netns", "exec", link->client_namespace(), "curl", "-sS", "--noproxy", "*",
+                  "--cacert", shaped.ca_path, "-o", "/dev/null", "-w",
+                  "%{time_appconnect} %{time_starttransfer}", shaped.DownloadUrl(1)},
+                 &timing)) {
+    double handshake = 0, first_byte = 0;
+    sscanf(timing.c_str(), "%lf %lf", &handshake, &first_byte);
+    printf(
+        "through the relay: TLS set up after %.0f ms, first byte after %.0f ms (one and two "
+        "round trips of %lld ms expected)\n",
+        handshake * 1000, first_byte * 1000, static_cast<long long>(2 * kOneWayDelay.count()));
+  }
+
+  if (!link->Limit(kShapedMbit, &error)) {
+    *skipped = "cannot limit the rate: " + error;
+    return true;
+  }
+  printf("shaped: %d Mbit/s each way (tbf burst %s, queue %s), %lld ms round trip (relay)\n",
+         kShapedMbit, ShapedLink::kBurst, ShapedLink::kQueueLatency,
+         static_cast<long long>(2 * kOneWayDelay.count()));
+  return bench.MeasurePath(shaped, up, down);
+}
+
+void PrintRatioTarget(const char* name, const Direction& d, double target) {
+  const double ratio = d.peer.Median() > 0 ? d.ours.Median() / d.peer.Median() : 0;
+  printf("target %s: ratio %.3f, at least %.2f: %s\n", name, ratio, target,
+         ratio >= target ? "met" : "MISSED");
+}
+
+void PrintPeakTarget(const char* name, long peak_kb) {
+  printf("target %s: %ld KB, under %ld KB: %s\n", name, peak_kb, kPeakTargetKb,
+         peak_kb < kPeakTargetKb ? "met" : "MISSED");
+}
+
+int Main(int argc, char** argv) {
+  int rounds = kDefaultRounds;
+  uint64_t mib = kDefaultTransferMiB;
+  bool shaped = true;
+  for (int i = 1; i < argc; ++i) {
+    if (strcmp(argv[i], "--rounds") == 0 && i + 1 < argc) {
+      rounds = std::max(1, atoi(argv[++i]));
+    } else if (strcmp(argv[i], "--mib") == 0 && i + 1 < argc) {
+      mib = std::max<uint64_t>(1, strtoull(argv[++i], nullptr, 10));
+    } else if (strcmp(argv[i], "--loopback-only") == 0) {
+      shaped = false;
+    } else {
+      fprintf(stderr, "usage: %s [--rounds N] [--mib N] [--loopback-only]\n", argv[0]);
+      return 2;
+    }
+  }
+  signal(SIGPIPE, SIG_IGN);
+  const uint64_t size = mib * kMiB;
+  ScopedWorkFolder work("sendwell-bench-transfer");
+  printf(
+      "transfer: %llu MiB through CXferStatusDlg (the control's upload: a streamed POST with\n"
+      "its declared length; its download: OpenURL and the dialog; real clock, 100 ms timer,\n"
+      "50 ms a tick) against the curl tool, to and from sendwell-server. Figures are medians\n"
+      "of %d rounds; each transfer runs in a process of its own and is checked byte for byte.\n"
+      "MB = 10^6 bytes.\n",
+      static_cast<unsigned long long>(mib), rounds);
+  TransferBench bench(work, size, rounds);
+  if (!bench.Prepare()) return 1;
+  ResultLines results;
+
+  ServerProcess loopback_server(work.Subfolder("server-loopback"));
+  if (!loopback_server.ok()) {
+    fprintf(stderr, "%s\n", loopback_server.error().c_str());
+    return 1;
+  }
+  const Endpoint loopback{"127.0.0.1", loopback_server.port(), loopback_server.ca_path(), ""};
+  printf("\nloopback: %s\n", loopback.Url("").c_str());
+  Direction up, down;
+  if (!bench.MeasurePath(loopback, &up, &down)) return 1;
+  Report("upload-loopback", up);
+  Report("download-loopback", down);
+  results.AddRatio("upload-loopback", up.ours, up.peer);
+  results.AddRatio("download-loopback", down.ours, down.peer);
+
+  Direction shaped_up, shaped_down;
+  std::string skipped = "--loopback-only";
+  if (shaped) {
+    skipped.clear();
+    if (!MeasureShaped(work, bench, size, &shaped_up, &shaped_down, &skipped)) return 1;
+  }
+  if (skipped.empty()) {
+    Report("upload-shaped", shaped_up);
+    Report("download-shaped", shaped_down);
+    results.AddRatio("upload-shaped", shaped_up.ours, shaped_up.peer);
+    results.AddRatio("download-shaped", shaped_down.ours, shaped_down.peer);
+  } else {
+    printf("\nshaped link not measured: %s\n", skipped.c_str());
+    results.AddSkipped("upload-shaped", skipped);
+    results.AddSkipped("download-shaped", skipped);
+  }
+
+  printf("\npeak resident memory of our 1 GiB transfers (loopback, a process each)\n");
+  unlink(bench.source().c_str());
+  const std::string big = work.path() + "/source-1g.bin";
+  const std::string big_sha = WritePatternFile(big, kMemoryBytes);
+  if (big_sha.empty()) return 1;
+  const ChildRun big_up = bench.OurUpload(loopback, big, kMemoryBytes, big_sha);
+  unlink(big.c_str());
+  const ChildRun big_down = bench.OurDownload(loopback, kMemoryBytes);
+  if (!big_up.ok() || !big_down.ok()) return 1;
+  printf(
+      "1 GiB upload: %.1f MB/s, peak %ld KB; 1 GiB download: %.1f MB/s, peak %ld KB "
+      "(curl's peak on %llu MiB: upload %ld KB, download %ld KB)\n",
+      Rate(kMemoryBytes, big_up), big_up.peak_kb, Rate(kMemoryBytes, big_down), big_down.peak_kb,
+      static_cast<unsigned long long>(mib), up.peer_peak_kb, down.peer_peak_kb);
+  results.AddPeak("rss-upload-1g", big_up.peak_kb);
+  results.AddPeak("rss-download-1g", big_down.peak_kb);
+
+  printf(
+      "\nloopback ratios have no target: the dialog works at most 50 ms of each 100 ms timer\n"
+      "period, which caps them near one half by design.\n");
+  if (skipped.empty()) {
+    PrintRatioTarget("upload-shaped", shaped_up, kShapedTarget);
+    PrintRatioTarget("download-shaped", shaped_down, kShapedTarget);
+  }
+  PrintPeakTarget("rss-upload-1g", big_up.peak_kb);
+  PrintPeakTarget("rss-download-1g", big_down.peak_kb);
+  results.Print();
+  return 0;
+}
+
+}  // namespace
+}  // namespace bench
+
+int main(int argc, char** argv) { return bench::Main(argc, argv); }
