@@ -83,6 +83,34 @@ void ScriptedUser::Reset() {
   scripted_ = false;
 }
 
+std::string LogOwnerName(Window* owner) {
+  if (owner == nullptr) return "none";
+  switch (owner->kind()) {
+    case WindowKind::kControl:
+      return "control";
+    case WindowKind::kDialog:
+      return "dialog";
+    case WindowKind::kMessageBox:
+      return "messagebox";
+    case WindowKind::kPage:
+      return "page";
+  }
+  return "none";
+}
+
+std::string LogIconName(uint32_t type) {
+  switch (type & MB_ICONMASK) {
+    case MB_ICONSTOP:
+      return "stop";
+    case MB_ICONEXCLAMATION:
+      return "warning";
+    case MB_ICONINFORMATION:
+      return "information";
+    default:
+      return "none";
+  }
+}
+
 ScriptedUser& GetUser() {
   static auto* user = new ScriptedUser();
   return *user;

@@ -55,6 +55,13 @@ struct LogEntry {
 
 using Answer = std::function<void(UserWindow&)>;
 
+class Window;
+// How the log names a window's owner ("control", "dialog", "messagebox",
+// "page", "none") and a message box's icon ("none", "warning", "stop",
+// "information"), the same for every backend.
+std::string LogOwnerName(Window* owner);
+std::string LogIconName(uint32_t messageBoxType);
+
 class ScriptedUser {
  public:
   void AnswerWindow(const std::string& title, Answer answer);

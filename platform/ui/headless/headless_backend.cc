@@ -18,33 +18,6 @@ constexpr int64_t kAbandonAfterMs = 60 * 60 * 1000;
 int DuToPxX(int du) { return du * 6 / 4; }
 int DuToPxY(int du) { return du * 13 / 8; }
 
-std::string OwnerName(Window* owner) {
-  if (owner == nullptr) return "none";
-  switch (owner->kind()) {
-    case WindowKind::kControl:
-      return "control";
-    case WindowKind::kDialog:
-      return "dialog";
-    case WindowKind::kMessageBox:
-      return "messagebox";
-    case WindowKind::kPage:
-      return "page";
-  }
-  return "none";
-}
-
-std::string IconName(uint32_t type) {
-  switch (type & MB_ICONMASK) {
-    case MB_ICONSTOP:
-      return "stop";
-    case MB_ICONEXCLAMATION:
-      return "warning";
-    case MB_ICONINFORMATION:
-      return "information";
-    default:
-      return "none";
-  }
-}
 
 }  // namespace
 
@@ -535,7 +508,7 @@ void HeadlessBackend::RunLoop(HeadlessModalWindow* window) {
 int HeadlessBackend::RunModalDialog(const DialogTemplate& dialog, Window* owner,
                                     DialogEvents* events) {
   HeadlessDialog window(this, dialog, events);
-  size_t entry = GetUser().Record({"dialog", dialog.caption, "", "none", OwnerName(owner), 0});
+  size_t entry = GetUser().Record({"dialog", dialog.caption, "", "none", LogOwnerName(owner), 0});
   open_.push_back(&window);
   GetUser().WindowOpened(&window);
   events->OnDialogCreate(&window);
@@ -554,7 +527,7 @@ int HeadlessBackend::MessageBox(Window* owner, const std::string& text,
                                 const std::string& caption, uint32_t type) {
   HeadlessMessageBox box(this, text, caption);
   size_t entry =
-      GetUser().Record({"messagebox", caption, text, IconName(type), OwnerName(owner), 0});
+      GetUser().Record({"messagebox", caption, text, LogIconName(type), LogOwnerName(owner), 0});
   open_.push_back(&box);
   GetUser().WindowOpened(&box);
   if (Offer(&box)) {
@@ -584,7 +557,7 @@ bool HeadlessBackend::ChooseFiles(Window* owner, const FileChooserOptions& optio
   if (answer) {
     for (const auto& p : *answer) joined += (joined.empty() ? "" : "\n") + p;
   }
-  GetUser().Record({"files", options.filterName, joined, "none", OwnerName(owner),
+  GetUser().Record({"files", options.filterName, joined, "none", LogOwnerName(owner),
                     answer ? IDOK : IDCANCEL});
   if (!answered) {
     GetUser().AddError("the file chooser was left open with nobody to answer it");
@@ -598,7 +571,7 @@ bool HeadlessBackend::ChooseFiles(Window* owner, const FileChooserOptions& optio
 bool HeadlessBackend::ChooseFolder(Window* owner, const std::string& title,
                                    const std::string& preselect, std::string* folder) {
   std::optional<std::string> answer;
-  size_t entry = GetUser().Record({"folder", title, preselect, "none", OwnerName(owner), IDCANCEL});
+  size_t entry = GetUser().Record({"folder", title, preselect, "none", LogOwnerName(owner), IDCANCEL});
   if (!GetUser().TakeFolderAnswer(&answer)) {
     GetUser().AddError("folder chooser '" + title + "' was left open with nobody to answer it");
     return false;

@@ -32,33 +32,6 @@ constexpr int kScreenFontPoints = 8;
 
 bool g_pumping = false;
 
-std::string OwnerName(Window* owner) {
-  if (owner == nullptr) return "none";
-  switch (owner->kind()) {
-    case WindowKind::kControl:
-      return "control";
-    case WindowKind::kDialog:
-      return "dialog";
-    case WindowKind::kMessageBox:
-      return "messagebox";
-    case WindowKind::kPage:
-      return "page";
-  }
-  return "none";
-}
-
-std::string IconName(uint32_t type) {
-  switch (type & MB_ICONMASK) {
-    case MB_ICONSTOP:
-      return "stop";
-    case MB_ICONEXCLAMATION:
-      return "warning";
-    case MB_ICONINFORMATION:
-      return "information";
-    default:
-      return "none";
-  }
-}
 
 // "*.*" means every file to Windows; GTK's "*.*" wants a dot.
 wxString Wildcard(const FileChooserOptions& options) {
@@ -126,7 +99,7 @@ void WxBackend::RunModal(WxModal* window) {
 int WxBackend::RunModalDialog(const DialogTemplate& dialog, Window* owner, DialogEvents* events) {
   bool person = !GetUser().scripted();
   auto window = std::make_unique<WxDialog>(dialog, ParentFor(owner), events, person);
-  size_t entry = GetUser().Record({"dialog", dialog.caption, "", "none", OwnerName(owner), 0});
+  size_t entry = GetUser().Record({"dialog", dialog.caption, "", "none", LogOwnerName(owner), 0});
   Open(window.get());
   events->OnDialogCreate(window.get());
   events->OnDialogInit();
@@ -146,7 +119,7 @@ int WxBackend::RunModalDialog(const DialogTemplate& dialog, Window* owner, Dialo
 int WxBackend::MessageBox(Window* owner, const std::string& text, const std::string& caption,
                           uint32_t type) {
   size_t entry =
-      GetUser().Record({"messagebox", caption, text, IconName(type), OwnerName(owner), 0});
+      GetUser().Record({"messagebox", caption, text, LogIconName(type), LogOwnerName(owner), 0});
   Answer answer = GetUser().TakeAnswer(caption);
   if (!answer && GetUser().scripted()) {
     GetUser().SetResult(entry, IDOK);  // nobody answers: OK
@@ -194,7 +167,7 @@ bool WxBackend::ChooseFiles(Window* owner, const FileChooserOptions& options,
   if (answer) {
     for (const auto& p : *answer) joined += (joined.empty() ? "" : "\n") + p;
   }
-  GetUser().Record({"files", options.filterName, joined, "none", OwnerName(owner),
+  GetUser().Record({"files", options.filterName, joined, "none", LogOwnerName(owner),
                     answer ? IDOK : IDCANCEL});
   if (!answered) {
     GetUser().AddError("the file chooser was left open with nobody to answer it");
@@ -208,7 +181,7 @@ bool WxBackend::ChooseFiles(Window* owner, const FileChooserOptions& options,
 bool WxBackend::ChooseFolder(Window* owner, const std::string& title,
                              const std::string& preselect, std::string* folder) {
   size_t entry =
-      GetUser().Record({"folder", title, preselect, "none", OwnerName(owner), IDCANCEL});
+      GetUser().Record({"folder", title, preselect, "none", LogOwnerName(owner), IDCANCEL});
   std::optional<std::string> answer;
   if (!GetUser().TakeFolderAnswer(&answer)) {
     if (GetUser().scripted()) {
