@@ -210,11 +210,16 @@ TEST_F(PackingTest, ExtractionFallsBackToTheBuiltInPasswordOnly) {
 TEST_F(PackingTest, ListingRecordsStartFromThePresetDefaults) {
   UnzipCommandRecord record;
   PresetUnzipCommand(&record);
-  EXPECT_EQ(record.record_size, kUnzipCommandRecordSize);
-  EXPECT_EQ(record.entry_index, -1);
-  EXPECT_EQ(record.decrypt, 1);
-  EXPECT_STREQ(record.password, "Q470635Q");
-  EXPECT_EQ(record.minor_status, nullptr);
+  // The record is byte-packed: its fields are read by value, never bound
+  // to a reference at an unaligned address.
+  const int32_t size = record.record_size, index = record.entry_index, decrypt = record.decrypt;
+  const char* password = record.password;
+  const DzipStatusCallback minor = record.minor_status;
+  EXPECT_EQ(size, kUnzipCommandRecordSize);
+  EXPECT_EQ(index, -1);
+  EXPECT_EQ(decrypt, 1);
+  EXPECT_STREQ(password, "Q470635Q");
+  EXPECT_EQ(minor, nullptr);
   CZipFile zip("/x.zip");
   zip.SetExtractOption(true);
   zip.SetExtractOption(false);
