@@ -83,6 +83,23 @@ void ScriptedUser::Reset() {
   scripted_ = false;
 }
 
+bool ScriptedUser::FinishFileChooser(Window* owner, const std::string& filterName, bool answered,
+                                     const std::optional<std::vector<std::string>>& answer,
+                                     std::vector<std::string>* paths) {
+  std::string joined;
+  if (answer) {
+    for (const auto& p : *answer) joined += (joined.empty() ? "" : "\n") + p;
+  }
+  Record({"files", filterName, joined, "none", LogOwnerName(owner), answer ? IDOK : IDCANCEL});
+  if (!answered) {
+    AddError("the file chooser was left open with nobody to answer it");
+    return false;
+  }
+  if (!answer) return false;
+  *paths = *answer;
+  return true;
+}
+
 std::string LogOwnerName(Window* owner) {
   if (owner == nullptr) return "none";
   switch (owner->kind()) {

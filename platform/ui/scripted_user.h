@@ -74,6 +74,12 @@ class ScriptedUser {
   bool TakeFolderAnswer(std::optional<std::string>* folder);
   bool TakeFilesAnswer(std::optional<std::vector<std::string>>* files);
   size_t Record(LogEntry entry);
+  // Logs a file chooser that has closed with `answer` (nullopt: cancelled);
+  // `answered` false means nobody answered it, an error of the script. True
+  // with the chosen files in *paths; false when none were chosen.
+  bool FinishFileChooser(Window* owner, const std::string& filterName, bool answered,
+                         const std::optional<std::vector<std::string>>& answer,
+                         std::vector<std::string>* paths);
   void SetResult(size_t index, int result);
   void AddError(const std::string& error) { errors_.push_back(error); }
   bool HasAnswers() const;

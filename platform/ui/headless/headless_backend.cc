@@ -18,7 +18,6 @@ constexpr int64_t kAbandonAfterMs = 60 * 60 * 1000;
 int DuToPxX(int du) { return du * 6 / 4; }
 int DuToPxY(int du) { return du * 13 / 8; }
 
-
 }  // namespace
 
 // What the loop needs of any modal window of this backend.
@@ -268,13 +267,14 @@ class HeadlessDialog final : public DialogWindow, public HeadlessModalWindow, pu
     Control* c = Usable(id, "select in");
     if (c == nullptr) return;
     if (index < 0 || index >= static_cast<int>(c->items.size())) {
-      GetUser().AddError("'" + caption + "': no item " + std::to_string(index) +
-                         " in control " + std::to_string(id));
+      GetUser().AddError("'" + caption + "': no item " + std::to_string(index) + " in control " +
+                         std::to_string(id));
       return;
     }
     c->selection = index;
     focus_ = id;
-    events_->OnDialogCommand(id, c->t->kind == ControlKind::kComboBox ? CBN_SELCHANGE : LBN_SELCHANGE);
+    events_->OnDialogCommand(id,
+                             c->t->kind == ControlKind::kComboBox ? CBN_SELCHANGE : LBN_SELCHANGE);
   }
   void key(const std::string& name) override {
     if (name == "Escape") {
@@ -424,8 +424,7 @@ HeadlessBackend::HeadlessBackend() { SetClockVirtual(true); }
 
 HeadlessBackend::~HeadlessBackend() = default;
 
-void HeadlessBackend::Schedule(HeadlessModalWindow* window, int64_t due,
-                               std::function<void()> fn) {
+void HeadlessBackend::Schedule(HeadlessModalWindow* window, int64_t due, std::function<void()> fn) {
   tasks_.push_back({due, nextOrder_++, window, std::move(fn)});
 }
 
@@ -464,9 +463,9 @@ void HeadlessBackend::RunLoop(HeadlessModalWindow* window) {
       }
     }
     // Only the window's own timers and answers can still close it.
-    bool ownPending = !window->timers.empty() ||
-                      std::any_of(tasks_.begin(), tasks_.end(),
-                                  [&](const Task& t) { return t.window == window; });
+    bool ownPending =
+        !window->timers.empty() || std::any_of(tasks_.begin(), tasks_.end(),
+                                               [&](const Task& t) { return t.window == window; });
     if (!ownPending) {
       if (!window->IsMessageBox()) {
         GetUser().AddError("dialog '" + window->caption +
@@ -523,8 +522,8 @@ int HeadlessBackend::RunModalDialog(const DialogTemplate& dialog, Window* owner,
   return window.result;
 }
 
-int HeadlessBackend::MessageBox(Window* owner, const std::string& text,
-                                const std::string& caption, uint32_t type) {
+int HeadlessBackend::MessageBox(Window* owner, const std::string& text, const std::string& caption,
+                                uint32_t type) {
   HeadlessMessageBox box(this, text, caption);
   size_t entry =
       GetUser().Record({"messagebox", caption, text, LogIconName(type), LogOwnerName(owner), 0});
@@ -545,33 +544,20 @@ int HeadlessBackend::MessageBox(Window* owner, const std::string& text,
 
 void HeadlessBackend::Beep() { GetUser().Record({"beep", "", "", "none", "none", 0}); }
 
-void HeadlessBackend::PlayDefaultSound() {
-  GetUser().Record({"sound", "", "", "none", "none", 0});
-}
+void HeadlessBackend::PlayDefaultSound() { GetUser().Record({"sound", "", "", "none", "none", 0}); }
 
 bool HeadlessBackend::ChooseFiles(Window* owner, const FileChooserOptions& options,
                                   std::vector<std::string>* paths) {
   std::optional<std::vector<std::string>> answer;
   bool answered = GetUser().TakeFilesAnswer(&answer);
-  std::string joined;
-  if (answer) {
-    for (const auto& p : *answer) joined += (joined.empty() ? "" : "\n") + p;
-  }
-  GetUser().Record({"files", options.filterName, joined, "none", LogOwnerName(owner),
-                    answer ? IDOK : IDCANCEL});
-  if (!answered) {
-    GetUser().AddError("the file chooser was left open with nobody to answer it");
-    return false;
-  }
-  if (!answer) return false;
-  *paths = *answer;
-  return true;
+  return GetUser().FinishFileChooser(owner, options.filterName, answered, answer, paths);
 }
 
 bool HeadlessBackend::ChooseFolder(Window* owner, const std::string& title,
                                    const std::string& preselect, std::string* folder) {
   std::optional<std::string> answer;
-  size_t entry = GetUser().Record({"folder", title, preselect, "none", LogOwnerName(owner), IDCANCEL});
+  size_t entry =
+      GetUser().Record({"folder", title, preselect, "none", LogOwnerName(owner), IDCANCEL});
   if (!GetUser().TakeFolderAnswer(&answer)) {
     GetUser().AddError("folder chooser '" + title + "' was left open with nobody to answer it");
     return false;

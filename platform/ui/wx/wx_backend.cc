@@ -32,7 +32,6 @@ constexpr int kScreenFontPoints = 8;
 
 bool g_pumping = false;
 
-
 // "*.*" means every file to Windows; GTK's "*.*" wants a dot.
 wxString Wildcard(const FileChooserOptions& options) {
   std::string pattern = options.filterPattern == "*.*" ? "*" : options.filterPattern;
@@ -163,23 +162,11 @@ bool WxBackend::ChooseFiles(Window* owner, const FileChooserOptions& options,
     }
     answered = true;
   }
-  std::string joined;
-  if (answer) {
-    for (const auto& p : *answer) joined += (joined.empty() ? "" : "\n") + p;
-  }
-  GetUser().Record({"files", options.filterName, joined, "none", LogOwnerName(owner),
-                    answer ? IDOK : IDCANCEL});
-  if (!answered) {
-    GetUser().AddError("the file chooser was left open with nobody to answer it");
-    return false;
-  }
-  if (!answer) return false;
-  *paths = *answer;
-  return true;
+  return GetUser().FinishFileChooser(owner, options.filterName, answered, answer, paths);
 }
 
-bool WxBackend::ChooseFolder(Window* owner, const std::string& title,
-                             const std::string& preselect, std::string* folder) {
+bool WxBackend::ChooseFolder(Window* owner, const std::string& title, const std::string& preselect,
+                             std::string* folder) {
   size_t entry =
       GetUser().Record({"folder", title, preselect, "none", LogOwnerName(owner), IDCANCEL});
   std::optional<std::string> answer;
