@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <iterator>
 #include <memory>
 
 namespace bench {
@@ -13,6 +14,8 @@ constexpr uint64_t kB = 1000, MB = 1000 * kB;
 // Used once for the compressed kind and once for text: 100 MB each.
 constexpr uint64_t kSizes[] = {50 * MB, 25 * MB,  12 * MB,  6 * MB,   3 * MB,  2 * MB,
                                1 * MB,  500 * kB, 300 * kB, 150 * kB, 40 * kB, 10 * kB};
+// Largest over smallest document of a kind in a mix of a given count.
+constexpr double kSpread = 2000;
 constexpr size_t kBuffer = 1 << 16;
 constexpr size_t kVocabulary = 4096;
 constexpr size_t kRankTable = 1 << 16;
@@ -89,12 +92,12 @@ bool WriteText(const std::string& path, uint64_t size, uint64_t seed) {
   return fclose(out.release()) == 0;
 }
 
-}  // namespace
-
-std::vector<Document> MakeDocumentMix(const std::string& folder) {
+// The same sizes for both kinds, in the order given: a compressed document
+// and a text document of each.
+std::vector<Document> WriteMix(const std::string& folder, const std::vector<uint64_t>& sizes) {
   std::vector<Document> documents;
   uint64_t seed = 1;
-  for (uint64_t size : kSizes) {
+  for (uint64_t size : sizes) {
     char name[64];
     snprintf(name, sizeof name, "/scan%02llu.jpg", static_cast<unsigned long long>(seed));
     documents.push_back({folder + name, size});
@@ -104,6 +107,35 @@ std::vector<Document> MakeDocumentMix(const std::string& folder) {
     if (!WriteText(documents.back().path, size, seed++)) return {};
   }
   return documents;
+}
+
+}  // namespace
+
+std::vector<Document> MakeDocumentMix(const std::string& folder) {
+  return WriteMix(folder, std::vector<uint64_t>(std::begin(kSizes), std::end(kSizes)));
+}
+
+std::vector<Document> MakeDocumentMix(const std::string& folder, int count, uint64_t total) {
+  // Sizes in geometric steps, largest first, the largest kSpread times the
+  // smallest, scaled to the kind's half of the total; the largest takes
+  // what rounding leaves over.
+  const int per_kind = std::max(1, count / 2);
+  const uint64_t half = total / 2;
+  const double step = per_kind > 1 ? std::pow(kSpread, 1.0 / (per_kind - 1)) : 1;
+  std::vector<double> weights;
+  double sum = 0;
+  for (int i = 0; i < per_kind; ++i) {
+    weights.push_back(std::pow(step, per_kind - 1 - i));
+    sum += weights.back();
+  }
+  std::vector<uint64_t> sizes;
+  uint64_t used = 0;
+  for (double w : weights) {
+    sizes.push_back(std::max<uint64_t>(1, static_cast<uint64_t>(half * w / sum)));
+    used += sizes.back();
+  }
+  if (used < half) sizes.front() += half - used;
+  return WriteMix(folder, sizes);
 }
 
 }  // namespace bench

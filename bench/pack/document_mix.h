@@ -4,6 +4,7 @@
 //
 // MakeDocumentMix writes them into `folder` and returns them in the order
 // a user might queue them; the same call always writes the same bytes.
+// Without a count, the mix is 24 files, 200 MB, from 10 kB to 50 MB.
 // Files are written through a small buffer, whatever their size.
 #ifndef SENDWELL_BENCH_PACK_DOCUMENT_MIX_H_
 #define SENDWELL_BENCH_PACK_DOCUMENT_MIX_H_
@@ -21,6 +22,10 @@ struct Document {
 
 // Empty when a file could not be written.
 std::vector<Document> MakeDocumentMix(const std::string& folder);
+
+// `count` documents (half of each kind) of `total` bytes in all, in sizes
+// spread evenly on a log scale, the largest about 2000 times the smallest.
+std::vector<Document> MakeDocumentMix(const std::string& folder, int count, uint64_t total);
 
 }  // namespace bench
 

@@ -118,4 +118,20 @@ bool EnterNetworkNamespace(const std::string& name, std::string* error) {
   return entered;
 }
 
+double ProcessCpuSeconds(pid_t pid) {
+  FILE* stat = fopen(("/proc/" + std::to_string(pid) + "/stat").c_str(), "r");
+  if (stat == nullptr) return -1;
+  char line[1024];
+  const bool read = fgets(line, sizeof line, stat) != nullptr;
+  fclose(stat);
+  // The command name in parentheses may hold spaces: count fields after it.
+  const char* after = read ? strrchr(line, ')') : nullptr;
+  unsigned long user = 0, system = 0;
+  if (after == nullptr || sscanf(after + 1, " %*c %*d %*d %*d %*d %*d %*u %*u %*u %*u %*u %lu %lu",
+                                 &user, &system) != 2) {
+    return -1;
+  }
+  return static_cast<double>(user + system) / static_cast<double>(sysconf(_SC_CLK_TCK));
+}
+
 }  // namespace bench

@@ -12,6 +12,8 @@
 #ifndef SENDWELL_BENCH_SUPPORT_CHILD_PROCESS_H_
 #define SENDWELL_BENCH_SUPPORT_CHILD_PROCESS_H_
 
+#include <sys/types.h>
+
 #include <functional>
 #include <string>
 #include <vector>
@@ -35,6 +37,11 @@ ChildRun RunTool(const std::vector<std::string>& argv, const std::string& netns 
 // Runs a short administrative command (ip, tc) and waits for it; true when
 // it exits with 0. Its stdout and stderr go to *output when given.
 bool RunQuietly(const std::vector<std::string>& argv, std::string* output = nullptr);
+
+// The CPU time (user and system) a running process has used so far, its
+// own and not its children's; -1 when it cannot be read. For a server that
+// outlives the measurements: the difference over a run is its share.
+double ProcessCpuSeconds(pid_t pid);
 
 // Moves the calling process into the named network namespace
 // (/run/netns/NAME, as `ip netns add` makes it). False with *error set when

@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <sstream>
 #include <thread>
 #include <vector>
 
@@ -111,6 +112,24 @@ ServerProcess::~ServerProcess() {
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
+}
+
+bool ParseEchoReply(const std::string& reply, uint64_t* length, std::string* sha256) {
+  std::istringstream lines(reply);
+  std::string key, value;
+  bool have_length = false, have_sha = false;
+  while (lines >> key >> value) {
+    if (key == "length") {
+      char* end = nullptr;
+      *length = strtoull(value.c_str(), &end, 10);
+      have_length = !value.empty() && *end == '\0';
+    } else if (key == "sha256") {
+      *sha256 = value;
+      have_sha = true;
+    }
+    std::getline(lines, value);
+  }
+  return have_length && have_sha;
 }
 
 }  // namespace bench

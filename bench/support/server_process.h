@@ -19,6 +19,8 @@
 #include <cstdint>
 #include <string>
 
+#include "bench/support/service_endpoint.h"
+
 namespace bench {
 
 class ServerProcess {
@@ -37,6 +39,8 @@ class ServerProcess {
   uint16_t port() const { return port_; }
   const std::string& ca_path() const { return ca_path_; }
   pid_t pid() const { return pid_; }
+  // Where clients of this namespace reach a server bound to 127.0.0.1.
+  ServiceEndpoint endpoint() const { return {"127.0.0.1", port_, ca_path_, ""}; }
 
  private:
   pid_t pid_ = -1;
@@ -47,6 +51,10 @@ class ServerProcess {
 
 // The server binary this benchmark talks to.
 std::string ServerBinary();
+
+// The "length N" and "sha256 H" lines of the reply of the server's echo
+// route (POST /test/echo); false when either is missing.
+bool ParseEchoReply(const std::string& reply, uint64_t* length, std::string* sha256);
 
 }  // namespace bench
 

@@ -4,8 +4,8 @@
 #include <stdlib.h>
 
 #include <memory>
-#include <sstream>
 
+#include "bench/support/server_process.h"
 #include "platform/framework/ole_control_module.h"
 #include "platform/inet/internet_exception.h"
 #include "platform/inet/internet_session.h"
@@ -26,24 +26,6 @@ int Fail(const char* what, const std::string& detail) {
 }
 
 }  // namespace
-
-bool ParseEchoReply(const std::string& reply, uint64_t* length, std::string* sha256) {
-  std::istringstream lines(reply);
-  std::string key, value;
-  bool have_length = false, have_sha = false;
-  while (lines >> key >> value) {
-    if (key == "length") {
-      char* end = nullptr;
-      *length = strtoull(value.c_str(), &end, 10);
-      have_length = !value.empty() && *end == '\0';
-    } else if (key == "sha256") {
-      *sha256 = value;
-      have_sha = true;
-    }
-    std::getline(lines, value);
-  }
-  return have_length && have_sha;
-}
 
 int UploadThroughDialog(const std::string& host, uint16_t port, const std::string& path,
                         const std::string& file, uint64_t size, const std::string& sha256) {

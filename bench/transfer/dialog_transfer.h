@@ -26,10 +26,6 @@ int UploadThroughDialog(const std::string& host, uint16_t port, const std::strin
 
 int DownloadThroughDialog(const std::string& url, const std::string& destination, uint64_t size);
 
-// The "length N" and "sha256 H" lines of an echo reply; false when either
-// is missing.
-bool ParseEchoReply(const std::string& reply, uint64_t* length, std::string* sha256);
-
 }  // namespace bench
 
 #endif  // SENDWELL_BENCH_TRANSFER_DIALOG_TRANSFER_H_

@@ -1,7 +1,6 @@
 #include "bench/transfer/pattern_file.h"
 
 #include <fcntl.h>
-#include <openssl/evp.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -10,6 +9,7 @@
 #include <memory>
 #include <vector>
 
+#include "server/sha256_hasher.h"
 #include "server/test_pattern.h"
 
 namespace bench {
@@ -23,29 +23,19 @@ constexpr size_t kBlock = 1 << 20;
 std::string WritePatternFile(const std::string& path, uint64_t size) {
   int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
   if (fd < 0) return "";
-  std::unique_ptr<EVP_MD_CTX, void (*)(EVP_MD_CTX*)> sha(EVP_MD_CTX_new(), EVP_MD_CTX_free);
-  EVP_DigestInit_ex(sha.get(), EVP_sha256(), nullptr);
+  sendwell_server::Sha256Hasher sha;
   std::vector<char> block(kBlock);
   bool ok = true;
   for (uint64_t offset = 0; ok && offset < size;) {
     size_t n = static_cast<size_t>(std::min<uint64_t>(kBlock, size - offset));
     sendwell_server::FillPattern(offset, block.data(), n);
-    EVP_DigestUpdate(sha.get(), block.data(), n);
+    sha.Update(block.data(), n);
     ok = write(fd, block.data(), n) == static_cast<ssize_t>(n);
     offset += n;
   }
   ok = close(fd) == 0 && ok;
   if (!ok) return "";
-  unsigned char digest[EVP_MAX_MD_SIZE];
-  unsigned int length = 0;
-  EVP_DigestFinal_ex(sha.get(), digest, &length);
-  static constexpr char kHex[] = "0123456789abcdef";
-  std::string hex;
-  for (unsigned int i = 0; i < length; ++i) {
-    hex += kHex[digest[i] >> 4];
-    hex += kHex[digest[i] & 15];
-  }
-  return hex;
+  return sha.HexDigest();
 }
 
 bool MatchesPattern(const std::string& path, uint64_t size, std::string* problem) {

@@ -30,12 +30,12 @@
 #include <sstream>
 #include <string>
 
-#include "bench/shaped_link/delay_relay.h"
-#include "bench/shaped_link/shaped_link.h"
+#include "bench/shaped_link/shaped_service.h"
 #include "bench/support/bench_module.h"
 #include "bench/support/child_process.h"
 #include "bench/support/figures.h"
 #include "bench/support/server_process.h"
+#include "bench/support/service_endpoint.h"
 #include "bench/support/work_folder.h"
 #include "bench/transfer/dialog_transfer.h"
 #include "bench/transfer/pattern_file.h"
@@ -48,7 +48,6 @@ constexpr uint64_t kDefaultTransferMiB = 256;
 constexpr uint64_t kMemoryBytes = 1024 * kMiB;
 constexpr int kDefaultRounds = 3;
 constexpr int kShapedMbit = 100;
-constexpr std::chrono::milliseconds kOneWayDelay{10};
 constexpr double kShapedTarget = 0.95;
 constexpr long kPeakTargetKb = 64 * 1024;
 // The relay alone, unshaped, must carry at least this many times the
@@ -56,19 +55,9 @@ constexpr long kPeakTargetKb = 64 * 1024;
 constexpr double kRelayHeadroom = 4;
 constexpr char kEchoPath[] = "/test/echo";
 
-struct Endpoint {
-  std::string host;
-  uint16_t port = 0;
-  std::string ca_path;
-  std::string netns;  // where clients run; "" for this namespace
-
-  std::string Url(const std::string& path) const {
-    return "https://" + host + ":" + std::to_string(port) + path;
-  }
-  std::string DownloadUrl(uint64_t bytes) const {
-    return Url("/test/download?bytes=" + std::to_string(bytes));
-  }
-};
+std::string DownloadUrl(const ServiceEndpoint& e, uint64_t bytes) {
+  return e.Url("/test/download?bytes=" + std::to_string(bytes));
+}
 
 struct Direction {
   Rates ours, peer;
@@ -103,7 +92,7 @@ class TransferBench {
 
   // Rounds of upload and download on `endpoint`, each round alternating
   // which side goes first. False when a transfer failed.
-  bool MeasurePath(const Endpoint& endpoint, Direction* up, Direction* down) {
+  bool MeasurePath(const ServiceEndpoint& endpoint, Direction* up, Direction* down) {
     for (int round = 1; round <= rounds_; ++round) {
       ChildRun runs[4];
       const bool ours_first = round % 2 == 1;
@@ -143,26 +132,26 @@ class TransferBench {
     return true;
   }
 
-  ChildRun OurUpload(const Endpoint& e, const std::string& file, uint64_t size,
+  ChildRun OurUpload(const ServiceEndpoint& e, const std::string& file, uint64_t size,
                      const std::string& sha) {
     return RunInChild([&] {
-      if (!Enter(e)) return 126;
+      if (!e.Enter()) return 126;
       BenchModule module(work_.path() + "/module");
       return UploadThroughDialog(e.host, e.port, kEchoPath, file, size, sha);
     });
   }
 
-  ChildRun OurDownload(const Endpoint& e, uint64_t size) {
+  ChildRun OurDownload(const ServiceEndpoint& e, uint64_t size) {
     const std::string destination = work_.path() + "/download-ours.bin";
     ChildRun run = RunInChild([&] {
-      if (!Enter(e)) return 126;
+      if (!e.Enter()) return 126;
       BenchModule module(work_.path() + "/module");
-      return DownloadThroughDialog(e.DownloadUrl(size), destination, size);
+      return DownloadThroughDialog(DownloadUrl(e, size), destination, size);
     });
     return Checked(run, destination, size);
   }
 
-  ChildRun CurlUpload(const Endpoint& e) {
+  ChildRun CurlUpload(const ServiceEndpoint& e) {
     const std::string reply = work_.path() + "/reply-curl.txt";
     ChildRun run = RunTool({"curl", "-sS", "--fail", "--noproxy", "*", "--cacert", e.ca_path, "-o",
                             reply, "-X", "POST", "-H", "Content-Type: application/octet-stream",
@@ -179,10 +168,10 @@ class TransferBench {
     return run;
   }
 
-  ChildRun CurlDownload(const Endpoint& e) {
+  ChildRun CurlDownload(const ServiceEndpoint& e) {
     const std::string destination = work_.path() + "/download-curl.bin";
     ChildRun run = RunTool({"curl", "-sS", "--fail", "--noproxy", "*", "--cacert", e.ca_path, "-o",
-                            destination, e.DownloadUrl(size_)},
+                            destination, DownloadUrl(e, size_)},
                            e.netns);
     return Checked(run, destination, size_);
   }
@@ -190,19 +179,6 @@ class TransferBench {
   const std::string& source() const { return source_; }
 
  private:
-  // In a child: moves into the endpoint's namespace and trusts its server.
-  static bool Enter(const Endpoint& e) {
-    std::string error;
-    if (!e.netns.empty() && !EnterNetworkNamespace(e.netns, &error)) {
-      fprintf(stderr, "%s\n", error.c_str());
-      return false;
-    }
-    setenv("SSL_CERT_FILE", e.ca_path.c_str(), 1);
-    setenv("no_proxy", "127.0.0.1,localhost", 1);
-    setenv("NO_PROXY", "127.0.0.1,localhost", 1);
-    return true;
-  }
-
   static ChildRun Checked(ChildRun run, const std::string& file, uint64_t size) {
     std::string problem;
     if (run.ok() && !MatchesPattern(file, size, &problem)) {
@@ -228,29 +204,14 @@ void Report(const char* what, const Direction& d) {
 bool MeasureShaped(const ScopedWorkFolder& work, TransferBench& bench, uint64_t size, Direction* up,
                    Direction* down, std::string* skipped) {
   std::string error;
-  std::unique_ptr<ShapedLink> link = ShapedLink::Create(&error);
-  if (!link) {
-    *skipped = "no shaped link: " + error;
+  std::unique_ptr<ShapedService> service =
+      ShapedService::Start(work.Subfolder("server-shaped"), &error);
+  if (!service) {
+    *skipped = error;
     return true;
   }
-  ServerProcess server(work.Subfolder("server-shaped"), ShapedLink::kServerAddress,
-                       link->server_namespace());
-  if (!server.ok()) {
-    *skipped = "no server in the namespace: " + server.error();
-    return true;
-  }
-  link->Adopt(server.pid());
-  std::unique_ptr<DelayRelay> relay = DelayRelay::Start(
-      link->client_namespace(), ShapedLink::kServerAddress, server.port(), kOneWayDelay, &error);
-  if (!relay) {
-    *skipped = "no relay: " + error;
-    return true;
-  }
-  link->Adopt(relay->pid());
-  const Endpoint shaped{"127.0.0.1", relay->port(), server.ca_path(), link->client_namespace()};
-  printf("\nshaped link: namespaces %s and %s, %s <-> %s over a veth\n",
-         link->client_namespace().c_str(), link->server_namespace().c_str(),
-         ShapedLink::kClientAddress, ShapedLink::kServerAddress);
+  const ServiceEndpoint& shaped = service->endpoint();
+  printf("\n%s\n", service->Describe().c_str());
 
   // The relay alone, on the unshaped veth: it must not be what limits.
   const ChildRun relay_up = bench.CurlUpload(shaped);
@@ -261,33 +222,34 @@ bool MeasureShaped(const ScopedWorkFolder& work, TransferBench& bench, uint64_t 
   printf(
       "relay alone (%lld ms each way, no rate limit), curl: upload %.1f MB/s, download %.1f "
       "MB/s; %.1f times the shaped %.1f MB/s: %s\n",
-      static_cast<long long>(kOneWayDelay.count()), Rate(size, relay_up), Rate(size, relay_down),
-      slowest / shaped_rate, shaped_rate,
+      static_cast<long long>(ShapedService::kOneWayDelay.count()), Rate(size, relay_up),
+      Rate(size, relay_down), slowest / shaped_rate, shaped_rate,
       slowest >= kRelayHeadroom * shaped_rate ? "the relay does not limit the rate"
                                               : "WARNING: the relay itself limits the rate");
 
   // The round trip itself: TLS 1.3 needs one before the request can go,
   // the request a second before its first byte comes back.
   std::string timing;
-  if (RunQuietly({"ip", "netns", "exec", link->client_namespace(), "curl", "-sS", "--noproxy", "*",
-                  "--cacert", shaped.ca_path, "-o", "/dev/null", "-w",
-                  "%{time_appconnect} %{time_starttransfer}", shaped.DownloadUrl(1)},
+  if (RunQuietly({"ip", "netns", "exec", shaped.netns, "curl", "-sS", "--noproxy", "*", "--cacert",
+                  shaped.ca_path, "-o", "/dev/null", "-w",
+                  "%{time_appconnect} %{time_starttransfer}", DownloadUrl(shaped, 1)},
                  &timing)) {
     double handshake = 0, first_byte = 0;
     sscanf(timing.c_str(), "%lf %lf", &handshake, &first_byte);
     printf(
         "through the relay: TLS set up after %.0f ms, first byte after %.0f ms (one and two "
         "round trips of %lld ms expected)\n",
-        handshake * 1000, first_byte * 1000, static_cast<long long>(2 * kOneWayDelay.count()));
+        handshake * 1000, first_byte * 1000,
+        static_cast<long long>(2 * ShapedService::kOneWayDelay.count()));
   }
 
-  if (!link->Limit(kShapedMbit, &error)) {
+  if (!service->Limit(kShapedMbit, &error)) {
     *skipped = "cannot limit the rate: " + error;
     return true;
   }
   printf("shaped: %d Mbit/s each way (tbf burst %s, queue %s), %lld ms round trip (relay)\n",
          kShapedMbit, ShapedLink::kBurst, ShapedLink::kQueueLatency,
-         static_cast<long long>(2 * kOneWayDelay.count()));
+         static_cast<long long>(2 * ShapedService::kOneWayDelay.count()));
   return bench.MeasurePath(shaped, up, down);
 }
 
@@ -337,7 +299,7 @@ int Main(int argc, char** argv) {
     fprintf(stderr, "%s\n", loopback_server.error().c_str());
     return 1;
   }
-  const Endpoint loopback{"127.0.0.1", loopback_server.port(), loopback_server.ca_path(), ""};
+  const ServiceEndpoint loopback = loopback_server.endpoint();
   printf("\nloopback: %s\n", loopback.Url("").c_str());
   Direction up, down;
   if (!bench.MeasurePath(loopback, &up, &down)) return 1;

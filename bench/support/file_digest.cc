@@ -1,0 +1,28 @@
+#include "bench/support/file_digest.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <vector>
+
+#include "server/sha256_hasher.h"
+
+namespace bench {
+
+std::string FileSha256(const std::string& path) {
+  int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return "";
+  sendwell_server::Sha256Hasher sha;
+  std::vector<char> block(1 << 20);
+  ssize_t n;
+  while ((n = read(fd, block.data(), block.size())) != 0) {
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) break;
+    sha.Update(block.data(), static_cast<size_t>(n));
+  }
+  close(fd);
+  return n == 0 ? sha.HexDigest() : "";
+}
+
+}  // namespace bench
