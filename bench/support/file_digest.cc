@@ -4,6 +4,8 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <fstream>
+#include <sstream>
 #include <vector>
 
 #include "server/sha256_hasher.h"
@@ -23,6 +25,13 @@ std::string FileSha256(const std::string& path) {
   }
   close(fd);
   return n == 0 ? sha.HexDigest() : "";
+}
+
+std::string ReadWholeFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
 }
 
 }  // namespace bench

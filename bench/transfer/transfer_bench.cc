@@ -25,15 +25,14 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
-#include <fstream>
 #include <memory>
-#include <sstream>
 #include <string>
 
 #include "bench/shaped_link/shaped_service.h"
 #include "bench/support/bench_module.h"
 #include "bench/support/child_process.h"
 #include "bench/support/figures.h"
+#include "bench/support/file_digest.h"
 #include "bench/support/server_process.h"
 #include "bench/support/service_endpoint.h"
 #include "bench/support/work_folder.h"
@@ -66,13 +65,6 @@ struct Direction {
 
 double Rate(uint64_t bytes, const ChildRun& run) {
   return run.seconds > 0 ? static_cast<double>(bytes) / 1e6 / run.seconds : 0;
-}
-
-std::string ReadWhole(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
 }
 
 class TransferBench {
@@ -159,9 +151,9 @@ class TransferBench {
                            e.netns);
     uint64_t length = 0;
     std::string sha;
-    if (run.ok() && (!ParseEchoReply(ReadWhole(reply), &length, &sha) || length != size_ ||
+    if (run.ok() && (!ParseEchoReply(ReadWholeFile(reply), &length, &sha) || length != size_ ||
                      sha != source_sha_)) {
-      fprintf(stderr, "curl's upload did not arrive whole: %s\n", ReadWhole(reply).c_str());
+      fprintf(stderr, "curl's upload did not arrive whole: %s\n", ReadWholeFile(reply).c_str());
       run.exit_code = 1;
     }
     unlink(reply.c_str());

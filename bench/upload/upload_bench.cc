@@ -30,9 +30,7 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <fstream>
 #include <memory>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -76,13 +74,6 @@ double Rate(uint64_t bytes, double seconds) {
 uint64_t FileSize(const std::string& path) {
   struct stat st;
   return stat(path.c_str(), &st) == 0 ? static_cast<uint64_t>(st.st_size) : 0;
-}
-
-std::string ReadWhole(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
 }
 
 // A command line run where the endpoint's clients run.
@@ -182,9 +173,9 @@ class UploadBench {
                     e.netns);
     uint64_t length = 0;
     std::string sha;
-    if (curl->ok() && (!ParseEchoReply(ReadWhole(reply), &length, &sha) ||
+    if (curl->ok() && (!ParseEchoReply(ReadWholeFile(reply), &length, &sha) ||
                        length != FileSize(flat) || sha != FileSha256(flat))) {
-      fprintf(stderr, "curl's upload did not arrive whole: %s\n", ReadWhole(reply).c_str());
+      fprintf(stderr, "curl's upload did not arrive whole: %s\n", ReadWholeFile(reply).c_str());
       curl->exit_code = 1;
     }
     unlink(reply.c_str());
