@@ -18,8 +18,10 @@ bool BuildDownloadArchive(const std::vector<DownloadItem>& items, const std::str
   time_t now = time(nullptr);
   for (size_t i = 0; i < items.size(); ++i) {
     const DownloadItem& item = items[i];
+    // The name is stored as uploaded; the control derives the password
+    // from it as it decodes it, which differs when it is not UTF-8.
     char password[kDerivedPasswordLength + 1];
-    DerivePassword(item.name, password);
+    DerivePassword(NameAsReadersDecodeIt(item.name), password);
     if (password[0] == '\0') {
       *error = "no password can be derived from the name of document " + std::to_string(i);
       return false;

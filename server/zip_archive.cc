@@ -139,6 +139,30 @@ bool ZipWriter::Create(const std::string& path, std::string* error) {
   return true;
 }
 
+std::string NameAsReadersDecodeIt(const std::string& name) {
+  // libzip's own decoding, the one the control reads with: an entry added
+  // to an archive in memory, its name asked back.
+  std::string decoded = name;
+  zip_error_t error;
+  zip_error_init(&error);
+  zip_source_t* memory = zip_source_buffer_create(nullptr, 0, 0, &error);
+  zip_t* archive = memory != nullptr ? zip_open_from_source(memory, ZIP_TRUNCATE, &error) : nullptr;
+  if (archive == nullptr && memory != nullptr) zip_source_free(memory);
+  if (archive != nullptr) {
+    zip_source_t* empty = zip_source_buffer(archive, nullptr, 0, 0);
+    zip_int64_t index =
+        empty != nullptr ? zip_file_add(archive, name.c_str(), empty, ZIP_FL_ENC_GUESS) : -1;
+    if (index < 0 && empty != nullptr) zip_source_free(empty);
+    const char* read =
+        index >= 0 ? zip_get_name(archive, static_cast<zip_uint64_t>(index), ZIP_FL_ENC_GUESS)
+                   : nullptr;
+    if (read != nullptr) decoded = read;
+    zip_discard(archive);
+  }
+  zip_error_fini(&error);
+  return decoded;
+}
+
 bool ZipWriter::AddFile(const std::string& name, const std::string& source_path, Method method,
                         const char* password, time_t mtime, std::string* error) {
   zip_source_t* source = zip_source_file(archive_, source_path.c_str(), 0, -1);

@@ -65,6 +65,12 @@ class ZipReader {
   std::string error_;
 };
 
+// `name` as a zip reader will decode it from an entry written by
+// ZipWriter: unchanged when it is UTF-8, else read as the DOS code page
+// (names without the UTF-8 flag), converted to UTF-8. This is the name the
+// control sees, so the one its passwords must be derived from.
+std::string NameAsReadersDecodeIt(const std::string& name);
+
 class ZipWriter {
  public:
   enum class Method { kStore, kDeflate };
