@@ -4,36 +4,6 @@
 
 namespace {
 
-constexpr char32_t kReplacement = 0xFFFD;
-
-unsigned char Byte(std::string_view s, size_t i) { return static_cast<unsigned char>(s[i]); }
-
-// Decodes one sequence at `i`, advancing it. Surrogates encoded on their own
-// are accepted, since that is how the engine stores them.
-char32_t DecodeSequence(std::string_view s, size_t& i, bool allowSurrogates) {
-  unsigned char lead = Byte(s, i++);
-  if (lead < 0x80) return lead;
-  int extra;
-  char32_t cp;
-  char32_t min;
-  if ((lead & 0xE0) == 0xC0) {
-    extra = 1, cp = lead & 0x1F, min = 0x80;
-  } else if ((lead & 0xF0) == 0xE0) {
-    extra = 2, cp = lead & 0x0F, min = 0x800;
-  } else if ((lead & 0xF8) == 0xF0) {
-    extra = 3, cp = lead & 0x07, min = 0x10000;
-  } else {
-    return kReplacement;
-  }
-  for (int k = 0; k < extra; ++k) {
-    if (i >= s.size() || (Byte(s, i) & 0xC0) != 0x80) return kReplacement;
-    cp = (cp << 6) | (Byte(s, i++) & 0x3F);
-  }
-  if (cp < min || cp > 0x10FFFF) return kReplacement;
-  if (!allowSurrogates && cp >= 0xD800 && cp <= 0xDFFF) return kReplacement;
-  return cp;
-}
-
 // One code unit or code point below U+10000, as one to three bytes.
 size_t EncodeBmp(char32_t cp, char* out) {
   if (cp < 0x80) {
@@ -65,19 +35,7 @@ size_t EncodeCodePoint(char32_t cp, char* out) {
 }  // namespace
 
 std::u16string Utf16FromJs(std::string_view js) {
-  std::u16string units;
-  units.reserve(js.size());
-  for (size_t i = 0; i < js.size();) {
-    char32_t cp = DecodeSequence(js, i, true);
-    if (cp < 0x10000) {
-      units += static_cast<char16_t>(cp);
-    } else {
-      char32_t v = cp - 0x10000;
-      units += static_cast<char16_t>(0xD800 + (v >> 10));
-      units += static_cast<char16_t>(0xDC00 + (v & 0x3FF));
-    }
-  }
-  return units;
+  return Utf16FromUtf8(js, /*keep_surrogates=*/true);
 }
 
 std::string Utf8FromJs(std::string_view js) { return Utf8FromUtf16(Utf16FromJs(js)); }
@@ -91,7 +49,7 @@ size_t EncodeJsFromUtf16(std::u16string_view units, char* out) {
 size_t EncodeJsFromUtf8(std::string_view text, char* out) {
   size_t length = 0;
   for (size_t i = 0; i < text.size();) {
-    length += EncodeCodePoint(DecodeSequence(text, i, false), out ? out + length : nullptr);
+    length += EncodeCodePoint(DecodeUtf8(text, i), out ? out + length : nullptr);
   }
   return length;
 }

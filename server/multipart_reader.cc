@@ -41,6 +41,18 @@ std::string TakeValue(std::string_view& s) {
   return value;
 }
 
+// Moves `rest` (a header's parameters) past the next "key =" and returns
+// the key, its value left at the front; nullopt when no parameter is left.
+std::optional<std::string_view> NextParameter(std::string_view& rest) {
+  while (!rest.empty() && (IsBlank(rest.front()) || rest.front() == ';')) rest.remove_prefix(1);
+  size_t equals = rest.find('=');
+  if (equals == std::string_view::npos) return std::nullopt;
+  std::string_view key = Trim(rest.substr(0, equals));
+  rest.remove_prefix(equals + 1);
+  while (!rest.empty() && IsBlank(rest.front())) rest.remove_prefix(1);
+  return key;
+}
+
 enum class DelimiterKind { kNeedMore, kNotDelimiter, kNextPart, kClose };
 
 // What follows "--boundary" decides whether it was a delimiter at all:
@@ -81,15 +93,9 @@ std::optional<std::string> MultipartBoundary(std::string_view content_type) {
   }
   if (semicolon == std::string_view::npos) return std::nullopt;
   std::string_view rest = content_type.substr(semicolon + 1);
-  while (!rest.empty()) {
-    while (!rest.empty() && (IsBlank(rest.front()) || rest.front() == ';')) rest.remove_prefix(1);
-    size_t equals = rest.find('=');
-    if (equals == std::string_view::npos) break;
-    std::string_view key = Trim(rest.substr(0, equals));
-    rest.remove_prefix(equals + 1);
-    while (!rest.empty() && IsBlank(rest.front())) rest.remove_prefix(1);
+  while (std::optional<std::string_view> key = NextParameter(rest)) {
     std::string value = TakeValue(rest);
-    if (EqualsIgnoringCase(key, "boundary")) {
+    if (EqualsIgnoringCase(*key, "boundary")) {
       if (value.empty() || value.size() > MultipartReader::kMaxBoundary) return std::nullopt;
       return value;
     }
@@ -102,14 +108,8 @@ bool ParseContentDisposition(std::string_view value, PartHeaders* part) {
   if (!EqualsIgnoringCase(Trim(value.substr(0, semicolon)), "form-data")) return false;
   if (semicolon == std::string_view::npos) return true;
   std::string_view rest = value.substr(semicolon + 1);
-  while (!rest.empty()) {
-    while (!rest.empty() && (IsBlank(rest.front()) || rest.front() == ';')) rest.remove_prefix(1);
-    size_t equals = rest.find('=');
-    if (equals == std::string_view::npos) break;
-    std::string_view key = Trim(rest.substr(0, equals));
-    rest.remove_prefix(equals + 1);
-    while (!rest.empty() && IsBlank(rest.front())) rest.remove_prefix(1);
-    if (EqualsIgnoringCase(key, "filename")) {
+  while (std::optional<std::string_view> key = NextParameter(rest)) {
+    if (EqualsIgnoringCase(*key, "filename")) {
       part->has_filename = true;
       if (!rest.empty() && (rest.front() == '"' || rest.front() == '\'')) {
         part->filename = TakeValue(rest);
@@ -120,7 +120,7 @@ bool ParseContentDisposition(std::string_view value, PartHeaders* part) {
         while (!part->filename.empty() && part->filename.back() == '\r') part->filename.pop_back();
         rest = {};
       }
-    } else if (EqualsIgnoringCase(key, "name")) {
+    } else if (EqualsIgnoringCase(*key, "name")) {
       part->name = TakeValue(rest);
     } else {
       TakeValue(rest);

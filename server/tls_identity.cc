@@ -17,6 +17,8 @@
 #include <functional>
 #include <memory>
 
+#include "server/disk_folder.h"
+
 namespace sendwell_server {
 
 namespace {
@@ -140,26 +142,6 @@ bool WritePem(const std::string& path, mode_t mode, const std::function<bool(BIO
   return true;
 }
 
-bool MakeFolder(const std::string& dir, std::string* error) {
-  std::string partial;
-  size_t pos = 0;
-  while (pos != std::string::npos) {
-    pos = dir.find('/', pos + 1);
-    partial = dir.substr(0, pos);
-    if (partial.empty()) continue;
-    if (mkdir(partial.c_str(), 0700) != 0 && errno != EEXIST) {
-      *error = "cannot create " + partial + ": " + std::strerror(errno);
-      return false;
-    }
-  }
-  struct stat st;
-  if (stat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
-    *error = dir + " is not a folder";
-    return false;
-  }
-  return true;
-}
-
 }  // namespace
 
 bool PrepareTlsIdentity(const std::string& data_dir, const std::string& cert_path,
@@ -172,7 +154,7 @@ bool PrepareTlsIdentity(const std::string& data_dir, const std::string& cert_pat
     *identity = {cert_path, key_path};
     return true;
   }
-  if (!MakeFolder(data_dir, error)) return false;
+  if (!MakePrivateFolder(data_dir, error)) return false;
   TlsIdentity own{data_dir + "/" + kOwnCertFile, data_dir + "/" + kOwnKeyFile};
   if (!StillGood(own.cert_path, own.key_path)) {
     KeyPtr key;

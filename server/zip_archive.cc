@@ -29,6 +29,15 @@ ZipReadResult Classify(int code) {
   }
 }
 
+// The text of a zip_open error code.
+std::string OpenErrorText(int code) {
+  zip_error_t why;
+  zip_error_init_with_code(&why, code);
+  std::string text = zip_error_strerror(&why);
+  zip_error_fini(&why);
+  return text;
+}
+
 }  // namespace
 
 ZipReader::~ZipReader() {
@@ -39,10 +48,7 @@ bool ZipReader::Open(const std::string& path, std::string* error) {
   int code = 0;
   archive_ = zip_open(path.c_str(), ZIP_RDONLY | ZIP_CHECKCONS, &code);
   if (archive_ == nullptr) {
-    zip_error_t why;
-    zip_error_init_with_code(&why, code);
-    *error = zip_error_strerror(&why);
-    zip_error_fini(&why);
+    *error = OpenErrorText(code);
     return false;
   }
   return true;
@@ -130,10 +136,7 @@ bool ZipWriter::Create(const std::string& path, std::string* error) {
   int code = 0;
   archive_ = zip_open(path.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &code);
   if (archive_ == nullptr) {
-    zip_error_t why;
-    zip_error_init_with_code(&why, code);
-    *error = "cannot create " + path + ": " + zip_error_strerror(&why);
-    zip_error_fini(&why);
+    *error = "cannot create " + path + ": " + OpenErrorText(code);
     return false;
   }
   return true;

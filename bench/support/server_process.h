@@ -20,6 +20,7 @@
 #include <string>
 
 #include "bench/support/service_endpoint.h"
+#include "tests/support/server_child.h"
 
 namespace bench {
 
@@ -34,18 +35,16 @@ class ServerProcess {
   ServerProcess(const ServerProcess&) = delete;
   ServerProcess& operator=(const ServerProcess&) = delete;
 
-  bool ok() const { return port_ != 0; }
+  bool ok() const { return child_.port() != 0; }
   const std::string& error() const { return error_; }
-  uint16_t port() const { return port_; }
-  const std::string& ca_path() const { return ca_path_; }
-  pid_t pid() const { return pid_; }
+  uint16_t port() const { return child_.port(); }
+  const std::string& ca_path() const { return child_.ca_path(); }
+  pid_t pid() const { return child_.pid(); }
   // Where clients of this namespace reach a server bound to 127.0.0.1.
-  ServiceEndpoint endpoint() const { return {"127.0.0.1", port_, ca_path_, ""}; }
+  ServiceEndpoint endpoint() const { return {"127.0.0.1", port(), ca_path(), ""}; }
 
  private:
-  pid_t pid_ = -1;
-  uint16_t port_ = 0;
-  std::string ca_path_;
+  testing_support::ServerChild child_;
   std::string error_;
 };
 

@@ -251,14 +251,10 @@ int Main(int argc, char** argv) {
     fprintf(stderr, "cannot write the documents into %s\n", documents_folder.c_str());
     return 1;
   }
-  const uint64_t smallest =
-      std::min_element(documents.begin(), documents.end(),
-                       [](const Document& a, const Document& b) { return a.size < b.size; })
-          ->size;
-  const uint64_t largest =
-      std::max_element(documents.begin(), documents.end(),
-                       [](const Document& a, const Document& b) { return a.size < b.size; })
-          ->size;
+  const auto [smallest_at, largest_at] =
+      std::minmax_element(documents.begin(), documents.end(),
+                          [](const Document& a, const Document& b) { return a.size < b.size; });
+  const uint64_t smallest = smallest_at->size, largest = largest_at->size;
   UploadBench bench(work, std::move(documents), rounds);
   if (!bench.Prepare()) return 1;
   printf(

@@ -10,6 +10,7 @@
 #ifndef SENDWELL_PLATFORM_COM_BSTR_H_
 #define SENDWELL_PLATFORM_COM_BSTR_H_
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -23,8 +24,15 @@ BSTR SysAllocStringLen(const OLECHAR* text, uint32_t length);
 void SysFreeString(BSTR text);
 uint32_t SysStringLen(BSTR text);
 
-std::u16string Utf16FromUtf8(std::string_view text);
+// With keep_surrogates, a surrogate encoded on its own (as script engines
+// store text, CESU-8) stays that code unit instead of becoming U+FFFD.
+std::u16string Utf16FromUtf8(std::string_view text, bool keep_surrogates = false);
 std::string Utf8FromUtf16(std::u16string_view text);
+
+// One code point decoded from UTF-8 at text[i], advancing i past it;
+// ill-formed bytes give U+FFFD, and so does a surrogate unless
+// keep_surrogates.
+char32_t DecodeUtf8(std::string_view text, size_t& i, bool keep_surrogates = false);
 
 // A new BSTR holding `text`; nullptr when memory runs out.
 BSTR BstrFromUtf8(std::string_view text);

@@ -21,6 +21,7 @@
 #include <string_view>
 #include <vector>
 
+#include "tests/support/server_child.h"
 #include "tests/support/temp_dir.h"
 
 namespace testing_support {
@@ -36,15 +37,15 @@ class LoopbackServer {
   LoopbackServer(const LoopbackServer&) = delete;
   LoopbackServer& operator=(const LoopbackServer&) = delete;
 
-  bool ok() const { return port_ != 0; }
-  const std::string& host() const { return host_; }
-  uint16_t port() const { return port_; }
+  bool ok() const { return child_.port() != 0; }
+  const std::string& host() const { return child_.host(); }
+  uint16_t port() const { return child_.port(); }
   // "https://HOST:PORT"
   std::string base_url() const;
   // base_url() + path, path starting with "/".
   std::string Url(std::string_view path) const;
   // The PEM certificate that clients must trust.
-  const std::string& ca_path() const { return ca_path_; }
+  const std::string& ca_path() const { return child_.ca_path(); }
   const std::string& data_dir() const { return data_.path(); }
 
   // Stops the child now (SIGTERM, then SIGKILL after kStopTimeout) and
@@ -56,10 +57,7 @@ class LoopbackServer {
 
  private:
   ScopedTempDir data_;
-  pid_t pid_ = -1;
-  std::string host_;
-  uint16_t port_ = 0;
-  std::string ca_path_;
+  ServerChild child_;  // stopped before data_ goes
 };
 
 // Percent-encodes everything but unreserved characters, for query values.
