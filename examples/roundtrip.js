@@ -5,13 +5,19 @@
 //
 //   sendwell-host examples/roundtrip.js DOMAIN DOCUMENTS_FOLDER OUTPUT_FOLDER
 //
-// DOMAIN is where sendwell-server listens ("127.0.0.1:8443"); scripts/demo
-// starts one and passes everything.
+// DOMAIN is where sendwell-server listens ("127.0.0.1:8443"); the folders
+// are absolute paths. scripts/demo starts a service and passes everything.
 var domain = host.args[0];
 var documents = host.args[1];
 var output = host.args[2];
 if (!domain || !documents || !output) {
   console.log("usage: sendwell-host examples/roundtrip.js DOMAIN DOCUMENTS_FOLDER OUTPUT_FOLDER");
+  host.exit(2);
+}
+// RecvFile makes the folder the person chose the current folder, as a file
+// chooser does; a relative path would then name another place.
+if (documents.charAt(0) !== "/" || output.charAt(0) !== "/") {
+  console.log("roundtrip.js: DOCUMENTS_FOLDER and OUTPUT_FOLDER must be absolute paths");
   host.exit(2);
 }
 var names = ["Quarterly Report.txt", "invoice-1042.csv", "slot-picture.png"];

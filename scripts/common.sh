@@ -32,10 +32,19 @@ install_packages() {
   fi
 }
 
-# build_tree DIR [extra cmake arguments...]
+# build_tree DIR [extra cmake arguments...]: everything, tests and benchmarks
+# included.
 build_tree() {
   local dir="$1"
   shift
   cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@" >/dev/null
   cmake --build "$dir" -j "$(nproc)"
+}
+
+# build_main_job DIR: only what the demo runs (the host, the module and the
+# service).
+build_main_job() {
+  local dir="$1"
+  cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+  cmake --build "$dir" -j "$(nproc)" --target sendwell-host SendwellNewGUI sendwell-server
 }

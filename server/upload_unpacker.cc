@@ -7,6 +7,7 @@
 #include <set>
 #include <utility>
 
+#include "platform/shell/file_name.h"
 #include "server/sha256_hasher.h"
 #include "server/zip_archive.h"
 #include "src/upload/derive_password.h"
@@ -283,11 +284,7 @@ bool Unpacker::UnpackInner(ZipReader& outer, const InnerEntry& entry, UnpackedDo
 }  // namespace
 
 bool IsBareEntryName(const std::string& name) {
-  if (name.empty() || name == "." || name == ".." || name.size() > kMaxEntryName) return false;
-  for (char c : name) {
-    if (c == '/' || c == '\\' || static_cast<unsigned char>(c) < 0x20 || c == 0x7f) return false;
-  }
-  return true;
+  return name.size() <= kMaxEntryName && IsBareFileName(name);
 }
 
 bool UnpackUpload(const std::string& archive_path, const std::string& scratch_dir,

@@ -14,6 +14,7 @@
 #include "platform/dzip/entry_name.h"
 #include "platform/dzip/file_io.h"
 #include "platform/dzip/read_only_archive.h"
+#include "platform/shell/file_name.h"
 
 namespace dzip {
 namespace {
@@ -172,7 +173,7 @@ DzipResult ExtractMatching(const ExtractRequest& request, ProgressReporter* majo
     std::string name;
     const bool whole = archive.EntryName(i, &name);
     if (name != request.entry_name) continue;
-    if (!whole || !IsSafeEntryName(name)) return kDzipUnsafeEntryName;
+    if (!whole || !IsBareFileName(name)) return kDzipUnsafeEntryName;
     matches.push_back(i);
   }
   if (matches.empty()) return kDzipNoSuchEntry;

@@ -1,7 +1,7 @@
 // The extraction operation behind dunzipS: writes the entries matching a
 // name into a folder, read and decrypted through libzip.
 //
-// Every matching entry's name must be a bare file name (IsSafeEntryName);
+// Every matching entry's name must be a bare file name (IsBareFileName);
 // otherwise nothing at all is written. Each entry goes to a temporary file
 // in the destination and is renamed over its final name only after it was
 // read whole and its size and CRC matched, so a failure leaves the

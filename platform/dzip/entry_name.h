@@ -1,6 +1,6 @@
 // Names of items and entries: what the caller's item specification names,
 // what an added file is called inside the archive, and which stored names
-// are safe to create in a destination folder.
+// are safe to create in a destination folder (IsBareFileName).
 #ifndef SENDWELL_PLATFORM_DZIP_ENTRY_NAME_H_
 #define SENDWELL_PLATFORM_DZIP_ENTRY_NAME_H_
 
@@ -16,11 +16,6 @@ std::string UnquoteItemSpec(std::string_view spec);
 // The part after the last '/' or '\' (both cut, as password derivation
 // does); empty when the path ends in a separator.
 std::string BareFileName(std::string_view path);
-
-// True for a name that, joined to a folder, names a file directly inside
-// it: not empty, not "." or "..", and holding no '/', '\' or NUL. Anything
-// else is refused as it stands, never reduced to a safer name.
-bool IsSafeEntryName(std::string_view name);
 
 }  // namespace dzip
 

@@ -1,9 +1,16 @@
 // CSendwellCtrl's members, seen from inside the module's code.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <functional>
+#include <string>
 
 #include "platform/framework/ole_control_module.h"
+#include "platform/shell/file_system.h"
 #include "src/control/sendwell_ctrl.h"
 #include "src/module/sendwell_app.h"
+#include "tests/support/temp_dir.h"
 
 namespace {
 
@@ -24,6 +31,48 @@ TEST(SendwellCtrlTest, StartsEmptyWithAWorkspaceSharedByEveryControl) {
   ASSERT_FALSE(a->m_tempDir.empty());
   EXPECT_EQ(a->m_tempDir, b->m_tempDir);
   EXPECT_EQ(a->m_tempDir, std::string(getenv("TMPDIR")) + "/Kelmarsh/");
+}
+
+// What another local user could have left where the workspace belongs.
+TEST(SendwellCtrlTest, AWorkspaceSomeoneElseCouldHavePreparedIsNotUsed) {
+  struct Case {
+    const char* what;
+    bool needsRoot;
+    std::function<void(const std::string& workspace, const std::string& elsewhere)> prepare;
+  };
+  const Case cases[] = {
+      {"a link to another folder", false,
+       [](const std::string& ws, const std::string& elsewhere) {
+         ASSERT_EQ(symlink(elsewhere.c_str(), ws.c_str()), 0);
+       }},
+      {"a file", false,
+       [](const std::string& ws, const std::string&) {
+         testing_support::WriteFile(ws, "not a folder");
+       }},
+      {"a folder of another user", true,
+       [](const std::string& ws, const std::string&) {
+         ASSERT_EQ(mkdir(ws.c_str(), 0777), 0);
+         ASSERT_EQ(chown(ws.c_str(), 65534, 65534), 0);
+       }},
+  };
+  std::string saved = getenv("TMPDIR");
+  for (const Case& c : cases) {
+    if (c.needsRoot && geteuid() != 0) continue;
+    SCOPED_TRACE(c.what);
+    testing_support::ScopedTempDir tmp, elsewhere;
+    c.prepare(tmp.path() + "/Kelmarsh", elsewhere.path());
+    testing_support::WriteFile(tmp.path() + "/doc.txt", "a document");
+    setenv("TMPDIR", tmp.path().c_str(), 1);
+    {
+      ControlRef control;
+      EXPECT_EQ(control->m_tempDir, "");
+      control->m_fileQueue = {tmp.path() + "/doc.txt"};
+      control->SendFiles();
+      EXPECT_EQ(control->ViewFile(), FALSE);
+    }
+    setenv("TMPDIR", saved.c_str(), 1);
+    EXPECT_TRUE(ListFolder(elsewhere.path()).empty()) << "written through the link";
+  }
 }
 
 TEST(SendwellCtrlTest, ViewFileReturnsWhatRecvFileDoesAndClearsTheViewFlag) {

@@ -108,7 +108,9 @@ const EventMap& CSendwellCtrl::EventMapOf() {
 CSendwellCtrl::CSendwellCtrl() {
   InitializeIIDs(&DIID__DSendwell, &DIID__DSendwellEvents);
   m_tempDir = MakeWorkspacePath();
-  if (!m_tempDir.empty()) CreatePrivateDirectory(m_tempDir);
+  // A workspace another user could have prepared (a link, a folder of
+  // theirs) is no workspace: every caller copes with an empty m_tempDir.
+  if (!m_tempDir.empty() && !CreatePrivateDirectory(m_tempDir)) m_tempDir.clear();
 }
 
 CSendwellCtrl::~CSendwellCtrl() = default;

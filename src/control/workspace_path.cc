@@ -13,8 +13,3 @@ std::string MakeWorkspacePath() {
   path += kWorkspaceFolder;
   return path.size() < kMaxPath ? path : "";
 }
-
-bool IsBareFileName(const std::string& name) {
-  if (name.empty() || name == "." || name == "..") return false;
-  return name.find_first_of(std::string("/\\\0", 3)) == std::string::npos;
-}

@@ -14,8 +14,4 @@ constexpr size_t kMaxPath = 260;
 // workspace and write nothing.
 std::string MakeWorkspacePath();
 
-// A name that may be joined to a folder without leaving it: not empty, "."
-// or "..", and without '/', '\' or NUL.
-bool IsBareFileName(const std::string& name);
-
 #endif  // SENDWELL_SRC_CONTROL_WORKSPACE_PATH_H_

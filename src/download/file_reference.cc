@@ -2,6 +2,7 @@
 
 #include <cctype>
 
+#include "platform/shell/file_name.h"
 #include "src/control/workspace_path.h"
 
 ReplyKind ParseLocateReply(const std::string& line, const std::string& domain,

@@ -9,6 +9,7 @@
 
 #include "platform/dzip/command_records.h"
 #include "platform/framework/message_box.h"
+#include "platform/shell/file_name.h"
 #include "platform/shell/file_system.h"
 #include "src/control/workspace_path.h"
 #include "src/download/overwrite_prompt.h"

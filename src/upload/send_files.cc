@@ -7,6 +7,7 @@
 #include <fcntl.h>
 
 #include "platform/framework/message_box.h"
+#include "platform/shell/file_name.h"
 #include "platform/shell/file_system.h"
 #include "platform/ui/clock.h"
 #include "src/control/sendwell_ctrl.h"

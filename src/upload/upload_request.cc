@@ -20,10 +20,3 @@ std::string CommandText(const std::string& acct, const std::string& subAcct,
          "\n$DOMAIN:" + domain + "\n$TARGETSUBACCT:" + targetSubAcct + "\n$DOCTYPE:" + docType +
          "\n";
 }
-
-bool UsableInFileName(const std::string& value) {
-  for (char c : value) {
-    if (c == '/' || c == '\\' || static_cast<unsigned char>(c) < 0x20 || c == 0x7F) return false;
-  }
-  return true;
-}

@@ -32,8 +32,4 @@ std::string CommandText(const std::string& acct, const std::string& subAcct,
                         const std::string& folderId, const std::string& domain,
                         const std::string& targetSubAcct, const std::string& docType);
 
-// Whether a property value can stand in a file name of the workspace: no
-// '/', '\', NUL or other control character.
-bool UsableInFileName(const std::string& value);
-
 #endif  // SENDWELL_SRC_UPLOAD_UPLOAD_REQUEST_H_

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/shell/file_name.h"
 #include "src/control/workspace_path.h"
 #include "src/download/file_reference.h"
 #include "tests/fuzz/fuzz_check.h"
