@@ -588,6 +588,52 @@ TEST_F(HostTest, AWindowNobodyAnswersFailsTheRunAfterTheScriptEnds) {
   EXPECT_NE(run.err.find("'Sendwell Control Properties' was left open"), std::string::npos) << run;
 }
 
+// What the person saw, on stderr as it happens: a drop over the limit, a
+// path that is gone, the file list, a cancelled folder chooser.
+TEST_F(HostTest, TracePrintsEachWindowAsItOpensAndWhatAnsweredIt) {
+  std::string document = dir_.path() + "/report.txt";
+  WriteFile(document, "text");
+  std::string script =
+      "page.embed(ctrl, 120, 40);\n"
+      "ctrl.SubAcct = \"sub\";\n"
+      "ctrl.Limit = 0;\n"
+      "user.drop(ctrl, [\"" +
+      document +
+      "\"]);\n"
+      "ctrl.Limit = 10;\n"
+      "user.answer(\"Sendwell File List\", function (win) { win.click(1); });\n"
+      "user.drop(ctrl, [\"" +
+      document + "\", \"" + dir_.path() +
+      "/gone.txt\"]);\n"
+      "user.chooseFolder(null);\n"
+      "ctrl.RecvFile();\n";
+  HostRun plain = RunWithControl(script);
+  ASSERT_EQ(plain.exitCode, 0) << plain;
+  EXPECT_EQ(plain.err, "");
+
+  std::string path = dir_.path() + "/traced.js";
+  WriteFile(path,
+            "var ctrl = new ActiveXObject(\"" + std::string(kControlProgID) + "\");\n" + script);
+  HostRun traced = RunHost({"--headless", "--trace", path});
+  ASSERT_EQ(traced.exitCode, 0) << traced;
+  EXPECT_EQ(traced.out, plain.out);
+  std::vector<std::string> expected = {
+      "trace: message box \"Kelmarsh Sendwell\" opens (icon none, owner control): Account MB "
+      "limit exceeded, files rejected.",
+      "trace: message box \"Kelmarsh Sendwell\" closed with OK (no answer was queued for it)",
+      "trace: beep",
+      "trace: dialog \"Sendwell File List\" opens (owner none)",
+      "trace: dialog \"Sendwell File List\" closed with 1 (answered by the script)",
+  };
+  std::vector<std::string> lines = Lines(traced.err);
+  ASSERT_GE(lines.size(), expected.size() + 2) << traced;
+  for (size_t i = 0; i < expected.size(); ++i) EXPECT_EQ(lines[i], expected[i]) << traced;
+  EXPECT_TRUE(lines[expected.size()].starts_with(
+      "trace: folder chooser \"Select a folder to download into:\" opens at "))
+      << traced;
+  EXPECT_EQ(lines[expected.size() + 1], "trace: folder chooser cancelled by the script") << traced;
+}
+
 // ---- host and console
 
 TEST_F(HostTest, ScriptSeesItsArgumentsAndEnvironment) {

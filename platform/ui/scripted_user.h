@@ -6,7 +6,9 @@
 // beep, sound and chooser is logged oldest first, with its result once it
 // closes. A window that nobody answers and that will not close by itself is
 // closed by the backend and recorded in errors(), so a run ends instead of
-// hanging. One user per process, on the UI thread.
+// hanging. With a trace set, each entry is also reported as a line of text
+// as it is recorded, and again when it closes, saying what answered it.
+// One user per process, on the UI thread.
 #ifndef SENDWELL_PLATFORM_UI_SCRIPTED_USER_H_
 #define SENDWELL_PLATFORM_UI_SCRIPTED_USER_H_
 
@@ -54,6 +56,8 @@ struct LogEntry {
 };
 
 using Answer = std::function<void(UserWindow&)>;
+// Receives one line of text (no line feed) per trace report.
+using TraceSink = std::function<void(const std::string&)>;
 
 class Window;
 // How the log names a window's owner ("control", "dialog", "messagebox",
@@ -68,6 +72,8 @@ class ScriptedUser {
   // nullopt cancels the chooser.
   void AnswerFolder(std::optional<std::string> folder);
   void AnswerFiles(std::optional<std::vector<std::string>> files);
+  // Kept across Reset; an empty sink stops the trace.
+  void SetTrace(TraceSink sink) { trace_ = std::move(sink); }
 
   // For backends.
   Answer TakeAnswer(const std::string& title);
@@ -112,6 +118,9 @@ class ScriptedUser {
   std::vector<std::pair<UserWindow*, uint64_t>> open_;
   uint64_t lastSerial_ = 0;
   bool scripted_ = false;
+  TraceSink trace_;
+  // Log entries a queued answer was handed to, for the trace.
+  std::vector<size_t> answeredEntries_;
 };
 
 ScriptedUser& GetUser();
