@@ -160,11 +160,16 @@ TEST_F(HostTest, RegistersTwiceAndUnregisters) {
   HostRun orphan = RunWithControl("");
   EXPECT_EQ(orphan.exitCode, 1) << orphan;
   EXPECT_NE(orphan.err.find("0x800401F3"), std::string::npos) << orphan;
+  EXPECT_NE(orphan.err.find("run sendwell-host --register PATH/SendwellNewGUI.OCX"),
+            std::string::npos)
+      << orphan;
 }
 
 TEST_F(HostTest, RegistrationFailuresGiveAnErrorAndExitCode) {
   std::string blocker = dir_.path() + "/not-a-folder";
   WriteFile(blocker, "");
+  std::string garbage = dir_.path() + "/garbage-registry";
+  WriteFile(garbage, "not a registry\n");
   std::string script = dir_.path() + "/page.js";
   WriteFile(script, "var x = 1;\n");
   struct Case {
@@ -177,7 +182,12 @@ TEST_F(HostTest, RegistrationFailuresGiveAnErrorAndExitCode) {
       {{"--unregister", script}, {}, "cannot load"},
       {{"--register", ControlModule()},
        {{"SENDWELL_REGISTRY", blocker + "/registry"}},
-       "DllRegisterServer failed: 0x"},
+       "DllRegisterServer failed: 0x80040200 (the type library could not be registered); "
+       "registry file " +
+           blocker + "/registry: " + blocker + " is not a folder"},
+      {{"--register", ControlModule()},
+       {{"SENDWELL_REGISTRY", garbage}},
+       "; registry file " + garbage + ": it is not a registry file this program wrote"},
       {{"--register"}, {}, "usage"},
   };
   for (const Case& c : cases) {
@@ -333,6 +343,13 @@ TEST_F(HostTest, EveryPropertyRoundTripsWithAutomationConversions) {
     } else {
       EXPECT_TRUE(lines[i].starts_with("error setting " + std::string(c.name))) << lines[i];
       EXPECT_NE(lines[i].find(c.hresult), std::string::npos) << lines[i];
+      // The error names the type the property takes.
+      const std::map<std::string, std::string> types = {
+          {"Limit", "long"}, {"IgnoreLimit", "VARIANT_BOOL"}, {"Acct", "BSTR"}};
+      ASSERT_TRUE(types.contains(c.name));
+      EXPECT_NE(lines[i].find(std::string(c.name) + " takes a " + types.at(c.name) + ": "),
+                std::string::npos)
+          << lines[i];
     }
   }
 }
@@ -375,7 +392,8 @@ TEST_F(HostTest, ScriptErrorsNameTheMemberAndGiveTheHResult) {
        {"argument 2 of AddLocalFolder", "0x80020005"}},
       {"ctrl.GetTempDir = \"x\"", {"GetTempDir", "0x80020003"}},
       {"ctrl.attachEvent(\"SendFilesComplete\", 5)", {"attachEvent", "function"}},
-      {"new ActiveXObject(\"No.Such.Control\")", {"'No.Such.Control'", "0x800401F3"}},
+      {"new ActiveXObject(\"No.Such.Control\")",
+       {"'No.Such.Control'", "0x800401F3", "sendwell-host --register"}},
       {"page.embed({}, 10, 10)", {"page.embed", "ActiveXObject"}},
       {"page.embed(ctrl, 0, 10)", {"page.embed", "width"}},
       {"user.drop(ctrl, [\"/tmp/a.pdf\"])", {"user.drop", "page.embed it first"}},
@@ -663,6 +681,19 @@ TEST_F(HostTest, ExamplePropertiesScriptRunsToItsEnd) {
   EXPECT_TRUE(HasLineStartingWith(run.out, "Bkgd")) << run;
   EXPECT_TRUE(HasLineStartingWith(run.out, "GetFileCount() = 0")) << run;
   EXPECT_TRUE(HasLineStartingWith(run.out, "Done.")) << run;
+}
+
+// Headless nobody sees the page, so the example must not ask to close it.
+TEST_F(HostTest, ExamplePageWindowSaysNothingIsShownWithoutADisplay) {
+  std::string script = std::string(SENDWELL_SOURCE_DIR) + "/examples/page_window.js";
+  const std::vector<std::string> cases[] = {{"--headless", script}, {script}};
+  for (const auto& args : cases) {
+    HostRun run = RunHost(args, {{"DISPLAY", ""}});
+    ASSERT_EQ(run.exitCode, 0) << run;
+    EXPECT_TRUE(HasLineStartingWith(run.out, "No display: nothing is shown")) << run;
+    EXPECT_EQ(run.out.find("close the page window"), std::string::npos) << run;
+  }
+  EXPECT_EQ(RunScript("console.log(page.shown);").out, "false\n");
 }
 
 }  // namespace
