@@ -539,6 +539,7 @@ TEST_F(HostTest, PageShowsTheControlAndTheUserAnswersItsWindows) {
       "  win.select(tabs, 0);\n"
       "  win.setText(ui.IDC_STATIC, \"typed\");\n"
       "  console.log(win.text(ui.IDC_STATIC));\n"
+      "  console.log(JSON.stringify(win.progress(1)));  // a button: no bar\n"
       "  win.after(250, function () { win.key(\"Escape\"); });\n"
       "});\n"
       "page.properties(ctrl);\n"
@@ -548,16 +549,17 @@ TEST_F(HostTest, PageShowsTheControlAndTheUserAnswersItsWindows) {
       "console.log(log.length, log[0].kind, log[0].title, log[0].owner, log[0].result);\n");
   ASSERT_EQ(run.exitCode, 0) << run;
   std::vector<std::string> lines = Lines(run.out);
-  ASSERT_EQ(lines.size(), 9u) << run;
+  ASSERT_EQ(lines.size(), 10u) << run;
   EXPECT_EQ(lines[0], "#102030");
   EXPECT_EQ(lines[1], "#FFFFFF");
   EXPECT_EQ(lines[2], "#336699");
   EXPECT_EQ(lines[3], "Sendwell Control Properties true true OK");
   EXPECT_EQ(lines[4], "[\"General\"] 0 true false");
   EXPECT_EQ(lines[5], "typed");
-  EXPECT_EQ(lines[6], "false");
-  EXPECT_EQ(lines[7], "win.click: the window 'Sendwell Control Properties' has closed");
-  EXPECT_EQ(lines[8], "1 dialog Sendwell Control Properties control 2");
+  EXPECT_EQ(lines[6], "{\"low\":0,\"high\":0,\"pos\":0}");
+  EXPECT_EQ(lines[7], "false");
+  EXPECT_EQ(lines[8], "win.click: the window 'Sendwell Control Properties' has closed");
+  EXPECT_EQ(lines[9], "1 dialog Sendwell Control Properties control 2");
 }
 
 // The second window may open where the first one was; the first one's win

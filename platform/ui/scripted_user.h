@@ -23,6 +23,14 @@ namespace ui {
 
 class ControlWindow;
 
+// A progress bar as the person sees it; all 0 for a control that is not one.
+struct ProgressBar {
+  int low = 0;
+  int high = 0;
+  int pos = 0;
+  bool operator==(const ProgressBar&) const = default;
+};
+
 // One open window as the user sees it; each backend drives its own.
 class UserWindow {
  public:
@@ -41,6 +49,7 @@ class UserWindow {
   virtual bool enabled(int id) = 0;
   virtual bool visible(int id) = 0;
   virtual bool checked(int id) = 0;
+  virtual ProgressBar progress(int id) = 0;
   virtual bool isOpen() = 0;
   // Runs `fn` `ms` later on the clock, if the window is still open.
   virtual void after(int ms, std::function<void()> fn) = 0;
