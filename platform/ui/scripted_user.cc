@@ -12,7 +12,11 @@ namespace {
 // A message or path on one trace line: continuation lines indented.
 std::string TraceText(const std::string& text) {
   std::string out;
-  for (char c : text) out += c == '\n' ? std::string("\n      ") : std::string(1, c);
+  for (size_t i = 0; i < text.size(); ++i) {
+    out += text[i];
+    bool lineFollows = text[i] == '\n' && i + 1 < text.size() && text[i + 1] != '\n';
+    if (lineFollows) out += "      ";
+  }
   return out;
 }
 
