@@ -6,8 +6,9 @@ const char kHostUsage[] =
     "       sendwell-host --about MODULE\n"
     "       sendwell-host [--headless] [--trace] SCRIPT.js [ARGS...]\n"
     "  --headless  run without windows: the script's user answers every window\n"
-    "  --trace     print each window, message box, beep and chooser on stderr\n"
-    "              as it opens, and what answered it\n";
+    "  --trace     print on stderr each drop and click of the user, and each\n"
+    "              window, message box, beep and chooser as it opens and what\n"
+    "              answered it\n";
 
 bool ParseCommandLine(const std::vector<std::string>& args, HostCommand* command,
                       std::string* error) {

@@ -6,8 +6,9 @@
 //   sendwell-host [--headless] [--trace] SCRIPT.js [ARGS...]
 //
 // Options come before the script, in any order; everything after the
-// script's path belongs to the script (host.args). --trace prints each
-// window, message box, beep and chooser on stderr as it opens and closes.
+// script's path belongs to the script (host.args). --trace prints on
+// stderr what the scripted user does and every window, message box, beep
+// and chooser as it opens and closes.
 #ifndef SENDWELL_HOST_COMMAND_LINE_H_
 #define SENDWELL_HOST_COMMAND_LINE_H_
 

@@ -608,13 +608,17 @@ TEST_F(HostTest, AWindowNobodyAnswersFailsTheRunAfterTheScriptEnds) {
   EXPECT_NE(run.err.find("'Sendwell Control Properties' was left open"), std::string::npos) << run;
 }
 
-// What the person saw, on stderr as it happens: a drop over the limit, a
-// path that is gone, the file list, a cancelled folder chooser.
+// What the person did and saw, on stderr as it happens: a drop the control
+// ignores, one over the limit, a path that is gone, the file list, a
+// cancelled folder chooser.
 TEST_F(HostTest, TracePrintsEachWindowAsItOpensAndWhatAnsweredIt) {
   std::string document = dir_.path() + "/report.txt";
   WriteFile(document, "text");
   std::string script =
       "page.embed(ctrl, 120, 40);\n"
+      "user.drop(ctrl, [\"" +
+      document +
+      "\"]);  // no sub-account: ignored\n"
       "ctrl.SubAcct = \"sub\";\n"
       "ctrl.Limit = 0;\n"
       "user.drop(ctrl, [\"" +
@@ -637,10 +641,14 @@ TEST_F(HostTest, TracePrintsEachWindowAsItOpensAndWhatAnsweredIt) {
   HostRun traced = RunHost({"--headless", "--trace", path});
   ASSERT_EQ(traced.exitCode, 0) << traced;
   EXPECT_EQ(traced.out, plain.out);
+  std::string gone = dir_.path() + "/gone.txt";
   std::vector<std::string> expected = {
+      "trace: the user drops 1 file(s) on the control: " + document,
+      "trace: the user drops 1 file(s) on the control: " + document,
       "trace: message box \"Kelmarsh Sendwell\" opens (icon none, owner control): Account MB "
       "limit exceeded, files rejected.",
       "trace: message box \"Kelmarsh Sendwell\" closed with OK (no answer was queued for it)",
+      "trace: the user drops 2 file(s) on the control: " + document + ", " + gone,
       "trace: beep",
       "trace: dialog \"Sendwell File List\" opens (owner none)",
       "trace: dialog \"Sendwell File List\" closed with 1 (answered by the script)",

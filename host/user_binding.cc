@@ -48,6 +48,10 @@ bool Drop(ScriptHost& host, uint32_t id, ErrorText* error) {
   if (window == nullptr) return false;
   std::vector<std::string> paths = std::move(host.scratchList());
   host.scratchList().clear();
+  std::string dropped;
+  for (const std::string& path : paths) dropped += (dropped.empty() ? "" : ", ") + path;
+  ui::GetUser().TraceAction("drops " + std::to_string(paths.size()) +
+                            " file(s) on the control: " + dropped);
   ui::GetBackend().DropFiles(window, paths);
   return true;
 }
@@ -55,6 +59,7 @@ bool Drop(ScriptHost& host, uint32_t id, ErrorText* error) {
 bool Click(ScriptHost& host, uint32_t id, ErrorText* error) {
   ui::ControlWindow* window = EmbeddedWindow(host, id, "user.click", error);
   if (window == nullptr) return false;
+  ui::GetUser().TraceAction("clicks the control");
   ui::GetBackend().Click(window, window->width() / 2, window->height() / 2);
   return true;
 }

@@ -103,6 +103,10 @@ bool ScriptedUser::TakeFilesAnswer(std::optional<std::vector<std::string>>* file
   return true;
 }
 
+void ScriptedUser::TraceAction(const std::string& action) {
+  if (trace_) trace_("trace: the user " + TraceText(action));
+}
+
 size_t ScriptedUser::Record(LogEntry entry) {
   if (trace_) trace_(OpeningLine(entry));
   log_.push_back(std::move(entry));

@@ -83,6 +83,9 @@ class ScriptedUser {
   void AnswerFiles(std::optional<std::vector<std::string>> files);
   // Kept across Reset; an empty sink stops the trace.
   void SetTrace(TraceSink sink) { trace_ = std::move(sink); }
+  // Traces what the person does ("drops 2 files on the control"), so that a
+  // drop the control ignores shows as one that nothing followed.
+  void TraceAction(const std::string& action);
 
   // For backends.
   Answer TakeAnswer(const std::string& title);
