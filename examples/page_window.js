@@ -14,4 +14,9 @@ ctrl.DocTypes = "INV|LTR";
 ctrl.DocTypeNames = "Invoice|Letter";
 page.background = "#336699";
 page.embed(ctrl, 100, 50);
-console.log("The control is on the page; close the page window to end.");
+if (page.shown) {
+  console.log("The control is on the page; close the page window to end.");
+} else {
+  console.log("No display: nothing is shown and the run ends now. Run it on a desktop, " +
+              "without --headless, to see the control.");
+}

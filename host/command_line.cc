@@ -4,7 +4,11 @@ const char kHostUsage[] =
     "usage: sendwell-host --register MODULE\n"
     "       sendwell-host --unregister MODULE\n"
     "       sendwell-host --about MODULE\n"
-    "       sendwell-host [--headless] SCRIPT.js [ARGS...]\n";
+    "       sendwell-host [--headless] [--trace] SCRIPT.js [ARGS...]\n"
+    "  --headless  run without windows: the script's user answers every window\n"
+    "  --trace     print on stderr each drop and click of the user, and each\n"
+    "              window, message box, beep and chooser as it opens and what\n"
+    "              answered it\n";
 
 bool ParseCommandLine(const std::vector<std::string>& args, HostCommand* command,
                       std::string* error) {
@@ -35,11 +39,14 @@ bool ParseCommandLine(const std::vector<std::string>& args, HostCommand* command
   }
   size_t next = 0;
   for (; next < args.size() && args[next].starts_with("--"); ++next) {
-    if (args[next] != "--headless") {
+    if (args[next] == "--headless") {
+      command->headless = true;
+    } else if (args[next] == "--trace") {
+      command->trace = true;
+    } else {
       *error = "unknown option " + args[next];
       return false;
     }
-    command->headless = true;
   }
   if (next == args.size()) {
     *error = "no script given";

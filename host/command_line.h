@@ -3,10 +3,12 @@
 //   sendwell-host --register MODULE
 //   sendwell-host --unregister MODULE
 //   sendwell-host --about MODULE
-//   sendwell-host [--headless] SCRIPT.js [ARGS...]
+//   sendwell-host [--headless] [--trace] SCRIPT.js [ARGS...]
 //
-// Options come before the script; everything after the script's path
-// belongs to the script (host.args).
+// Options come before the script, in any order; everything after the
+// script's path belongs to the script (host.args). --trace prints on
+// stderr what the scripted user does and every window, message box, beep
+// and chooser as it opens and closes.
 #ifndef SENDWELL_HOST_COMMAND_LINE_H_
 #define SENDWELL_HOST_COMMAND_LINE_H_
 
@@ -18,6 +20,7 @@ struct HostCommand {
   Mode mode = Mode::kHelp;
   std::string modulePath;  // kRegister, kUnregister, kAbout
   bool headless = false;   // kRunScript
+  bool trace = false;      // kRunScript
   std::string scriptPath;
   std::vector<std::string> scriptArgs;
 };

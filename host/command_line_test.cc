@@ -11,6 +11,7 @@ struct Accepted {
   Mode mode;
   std::string modulePath;
   bool headless;
+  bool trace;
   std::string scriptPath;
   std::vector<std::string> scriptArgs;
 };
@@ -21,18 +22,28 @@ TEST(CommandLineTest, AcceptsEachForm) {
        Mode::kRegister,
        "b/SendwellNewGUI.OCX",
        false,
+       false,
        "",
        {}},
-      {{"--unregister", "m.OCX"}, Mode::kUnregister, "m.OCX", false, "", {}},
-      {{"--about", "m.OCX"}, Mode::kAbout, "m.OCX", false, "", {}},
-      {{"page.js"}, Mode::kRunScript, "", false, "page.js", {}},
+      {{"--unregister", "m.OCX"}, Mode::kUnregister, "m.OCX", false, false, "", {}},
+      {{"--about", "m.OCX"}, Mode::kAbout, "m.OCX", false, false, "", {}},
+      {{"page.js"}, Mode::kRunScript, "", false, false, "page.js", {}},
       {{"--headless", "page.js", "a", "--headless", "-x"},
        Mode::kRunScript,
        "",
        true,
+       false,
        "page.js",
        {"a", "--headless", "-x"}},
-      {{"--help"}, Mode::kHelp, "", false, "", {}},
+      {{"--trace", "page.js", "--trace"},
+       Mode::kRunScript,
+       "",
+       false,
+       true,
+       "page.js",
+       {"--trace"}},
+      {{"--trace", "--headless", "page.js"}, Mode::kRunScript, "", true, true, "page.js", {}},
+      {{"--help"}, Mode::kHelp, "", false, false, "", {}},
   };
   for (const Accepted& c : cases) {
     HostCommand command;
@@ -41,6 +52,7 @@ TEST(CommandLineTest, AcceptsEachForm) {
     EXPECT_EQ(command.mode, c.mode) << c.args[0];
     EXPECT_EQ(command.modulePath, c.modulePath) << c.args[0];
     EXPECT_EQ(command.headless, c.headless) << c.args[0];
+    EXPECT_EQ(command.trace, c.trace) << c.args[0];
     EXPECT_EQ(command.scriptPath, c.scriptPath) << c.args[0];
     EXPECT_EQ(command.scriptArgs, c.scriptArgs) << c.args[0];
   }
@@ -48,8 +60,14 @@ TEST(CommandLineTest, AcceptsEachForm) {
 
 TEST(CommandLineTest, RefusesWhatIsNotAForm) {
   const std::vector<std::string> cases[] = {
-      {},          {"--register"}, {"--register", "a.OCX", "b.OCX"},
-      {"--about"}, {"--headless"}, {"--window", "page.js"},
+      {},
+      {"--register"},
+      {"--register", "a.OCX", "b.OCX"},
+      {"--about"},
+      {"--headless"},
+      {"--window", "page.js"},
+      {"--trace"},
+      {"--trace", "--register", "m.OCX"},
   };
   for (const auto& args : cases) {
     HostCommand command;

@@ -69,6 +69,20 @@ Lookup LookUpMember(ScriptHost& host, uint32_t id, const char* name, size_t leng
   return Lookup::kFailed;
 }
 
+// What a script may give a property of `type`, for a failed conversion.
+std::string ValueTheTypeTakes(VARTYPE type) {
+  switch (type) {
+    case VT_I4:
+      return "a long: a whole number from -2147483648 to 2147483647";
+    case VT_BSTR:
+      return "a BSTR: a string, or a number or boolean to turn into one";
+    case VT_BOOL:
+      return "a VARIANT_BOOL: true or false (or a number, 0 for false)";
+    default:
+      return "";
+  }
+}
+
 void DescribeInvokeFailure(const std::string& what, HRESULT hr, const std::string& exception,
                            ErrorText* error) {
   if (hr == DISP_E_EXCEPTION && !exception.empty()) {
@@ -90,6 +104,16 @@ bool GetProperty(ScriptHost& host, uint32_t id, DISPID dispid, const char* name,
   return false;
 }
 
+// Appends "; NAME takes TYPE" to a value that did not convert.
+void AddTheTypeTaken(ScriptHost& host, uint32_t id, DISPID dispid, const char* name, size_t length,
+                     ErrorText* error) {
+  ScriptedControl* control = host.FindControl(id);
+  std::string takes = control ? ValueTheTypeTakes(control->PropertyType(dispid)) : "";
+  if (takes.empty()) return;
+  std::string reason = error->text;
+  error->Format("%s; %s takes %s", reason.c_str(), NameOf(name, length).c_str(), takes.c_str());
+}
+
 // Clears `value`.
 bool PutProperty(ScriptHost& host, uint32_t id, DISPID dispid, const char* name, size_t length,
                  VARIANT* value, ErrorText* error) {
@@ -100,6 +124,9 @@ bool PutProperty(ScriptHost& host, uint32_t id, DISPID dispid, const char* name,
   if (control == nullptr) return false;
   if (SUCCEEDED(hr)) return true;
   DescribeInvokeFailure("setting " + NameOf(name, length), hr, exception, error);
+  if (hr == DISP_E_TYPEMISMATCH || hr == DISP_E_OVERFLOW) {
+    AddTheTypeTaken(host, id, dispid, name, length, error);
+  }
   return false;
 }
 
@@ -129,6 +156,13 @@ bool CreateControl(ScriptHost& host, const char* progid, size_t length, uint32_t
   std::string text = NameOf(progid, length);
   std::unique_ptr<ScriptedControl> control;
   HRESULT hr = ScriptedControl::Create(text, &control);
+  if (hr == CO_E_CLASSSTRING || hr == REGDB_E_CLASSNOTREG) {
+    error->Format(
+        "cannot create '%s': %s; no registered module makes it: run "
+        "sendwell-host --register PATH/SendwellNewGUI.OCX first",
+        text.c_str(), DescribeHResult(hr).c_str());
+    return false;
+  }
   if (FAILED(hr)) {
     error->Format("cannot create '%s': %s", text.c_str(), DescribeHResult(hr).c_str());
     return false;
@@ -287,6 +321,7 @@ duk_ret_t WrapperSet(duk_context* ctx) {
   VARIANT value;
   if (!ReadVariant(ctx, 2, &value, &error)) {
     PrefixError("setting ", name, length, &error);
+    AddTheTypeTaken(host, id, member.dispid, name, length, &error);
     ThrowScriptError(ctx, error);
   }
   if (!PutProperty(host, id, member.dispid, name, length, &value, &error)) {

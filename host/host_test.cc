@@ -160,11 +160,16 @@ TEST_F(HostTest, RegistersTwiceAndUnregisters) {
   HostRun orphan = RunWithControl("");
   EXPECT_EQ(orphan.exitCode, 1) << orphan;
   EXPECT_NE(orphan.err.find("0x800401F3"), std::string::npos) << orphan;
+  EXPECT_NE(orphan.err.find("run sendwell-host --register PATH/SendwellNewGUI.OCX"),
+            std::string::npos)
+      << orphan;
 }
 
 TEST_F(HostTest, RegistrationFailuresGiveAnErrorAndExitCode) {
   std::string blocker = dir_.path() + "/not-a-folder";
   WriteFile(blocker, "");
+  std::string garbage = dir_.path() + "/garbage-registry";
+  WriteFile(garbage, "not a registry\n");
   std::string script = dir_.path() + "/page.js";
   WriteFile(script, "var x = 1;\n");
   struct Case {
@@ -177,7 +182,12 @@ TEST_F(HostTest, RegistrationFailuresGiveAnErrorAndExitCode) {
       {{"--unregister", script}, {}, "cannot load"},
       {{"--register", ControlModule()},
        {{"SENDWELL_REGISTRY", blocker + "/registry"}},
-       "DllRegisterServer failed: 0x"},
+       "DllRegisterServer failed: 0x80040200 (the type library could not be registered); "
+       "registry file " +
+           blocker + "/registry: " + blocker + " is not a folder"},
+      {{"--register", ControlModule()},
+       {{"SENDWELL_REGISTRY", garbage}},
+       "; registry file " + garbage + ": it is not a registry file this program wrote"},
       {{"--register"}, {}, "usage"},
   };
   for (const Case& c : cases) {
@@ -333,6 +343,13 @@ TEST_F(HostTest, EveryPropertyRoundTripsWithAutomationConversions) {
     } else {
       EXPECT_TRUE(lines[i].starts_with("error setting " + std::string(c.name))) << lines[i];
       EXPECT_NE(lines[i].find(c.hresult), std::string::npos) << lines[i];
+      // The error names the type the property takes.
+      const std::map<std::string, std::string> types = {
+          {"Limit", "long"}, {"IgnoreLimit", "VARIANT_BOOL"}, {"Acct", "BSTR"}};
+      ASSERT_TRUE(types.contains(c.name));
+      EXPECT_NE(lines[i].find(std::string(c.name) + " takes a " + types.at(c.name) + ": "),
+                std::string::npos)
+          << lines[i];
     }
   }
 }
@@ -375,7 +392,8 @@ TEST_F(HostTest, ScriptErrorsNameTheMemberAndGiveTheHResult) {
        {"argument 2 of AddLocalFolder", "0x80020005"}},
       {"ctrl.GetTempDir = \"x\"", {"GetTempDir", "0x80020003"}},
       {"ctrl.attachEvent(\"SendFilesComplete\", 5)", {"attachEvent", "function"}},
-      {"new ActiveXObject(\"No.Such.Control\")", {"'No.Such.Control'", "0x800401F3"}},
+      {"new ActiveXObject(\"No.Such.Control\")",
+       {"'No.Such.Control'", "0x800401F3", "sendwell-host --register"}},
       {"page.embed({}, 10, 10)", {"page.embed", "ActiveXObject"}},
       {"page.embed(ctrl, 0, 10)", {"page.embed", "width"}},
       {"user.drop(ctrl, [\"/tmp/a.pdf\"])", {"user.drop", "page.embed it first"}},
@@ -521,6 +539,7 @@ TEST_F(HostTest, PageShowsTheControlAndTheUserAnswersItsWindows) {
       "  win.select(tabs, 0);\n"
       "  win.setText(ui.IDC_STATIC, \"typed\");\n"
       "  console.log(win.text(ui.IDC_STATIC));\n"
+      "  console.log(JSON.stringify(win.progress(1)));  // a button: no bar\n"
       "  win.after(250, function () { win.key(\"Escape\"); });\n"
       "});\n"
       "page.properties(ctrl);\n"
@@ -530,16 +549,17 @@ TEST_F(HostTest, PageShowsTheControlAndTheUserAnswersItsWindows) {
       "console.log(log.length, log[0].kind, log[0].title, log[0].owner, log[0].result);\n");
   ASSERT_EQ(run.exitCode, 0) << run;
   std::vector<std::string> lines = Lines(run.out);
-  ASSERT_EQ(lines.size(), 9u) << run;
+  ASSERT_EQ(lines.size(), 10u) << run;
   EXPECT_EQ(lines[0], "#102030");
   EXPECT_EQ(lines[1], "#FFFFFF");
   EXPECT_EQ(lines[2], "#336699");
   EXPECT_EQ(lines[3], "Sendwell Control Properties true true OK");
   EXPECT_EQ(lines[4], "[\"General\"] 0 true false");
   EXPECT_EQ(lines[5], "typed");
-  EXPECT_EQ(lines[6], "false");
-  EXPECT_EQ(lines[7], "win.click: the window 'Sendwell Control Properties' has closed");
-  EXPECT_EQ(lines[8], "1 dialog Sendwell Control Properties control 2");
+  EXPECT_EQ(lines[6], "{\"low\":0,\"high\":0,\"pos\":0}");
+  EXPECT_EQ(lines[7], "false");
+  EXPECT_EQ(lines[8], "win.click: the window 'Sendwell Control Properties' has closed");
+  EXPECT_EQ(lines[9], "1 dialog Sendwell Control Properties control 2");
 }
 
 // The second window may open where the first one was; the first one's win
@@ -588,6 +608,60 @@ TEST_F(HostTest, AWindowNobodyAnswersFailsTheRunAfterTheScriptEnds) {
   EXPECT_NE(run.err.find("'Sendwell Control Properties' was left open"), std::string::npos) << run;
 }
 
+// What the person did and saw, on stderr as it happens: a drop the control
+// ignores, one over the limit, a path that is gone, the file list, a
+// cancelled folder chooser.
+TEST_F(HostTest, TracePrintsEachWindowAsItOpensAndWhatAnsweredIt) {
+  std::string document = dir_.path() + "/report.txt";
+  WriteFile(document, "text");
+  std::string script =
+      "page.embed(ctrl, 120, 40);\n"
+      "user.drop(ctrl, [\"" +
+      document +
+      "\"]);  // no sub-account: ignored\n"
+      "ctrl.SubAcct = \"sub\";\n"
+      "ctrl.Limit = 0;\n"
+      "user.drop(ctrl, [\"" +
+      document +
+      "\"]);\n"
+      "ctrl.Limit = 10;\n"
+      "user.answer(\"Sendwell File List\", function (win) { win.click(1); });\n"
+      "user.drop(ctrl, [\"" +
+      document + "\", \"" + dir_.path() +
+      "/gone.txt\"]);\n"
+      "user.chooseFolder(null);\n"
+      "ctrl.RecvFile();\n";
+  HostRun plain = RunWithControl(script);
+  ASSERT_EQ(plain.exitCode, 0) << plain;
+  EXPECT_EQ(plain.err, "");
+
+  std::string path = dir_.path() + "/traced.js";
+  WriteFile(path,
+            "var ctrl = new ActiveXObject(\"" + std::string(kControlProgID) + "\");\n" + script);
+  HostRun traced = RunHost({"--headless", "--trace", path});
+  ASSERT_EQ(traced.exitCode, 0) << traced;
+  EXPECT_EQ(traced.out, plain.out);
+  std::string gone = dir_.path() + "/gone.txt";
+  std::vector<std::string> expected = {
+      "trace: the user drops 1 file(s) on the control: " + document,
+      "trace: the user drops 1 file(s) on the control: " + document,
+      "trace: message box \"Kelmarsh Sendwell\" opens (icon none, owner control): Account MB "
+      "limit exceeded, files rejected.",
+      "trace: message box \"Kelmarsh Sendwell\" closed with OK (no answer was queued for it)",
+      "trace: the user drops 2 file(s) on the control: " + document + ", " + gone,
+      "trace: beep",
+      "trace: dialog \"Sendwell File List\" opens (owner none)",
+      "trace: dialog \"Sendwell File List\" closed with 1 (answered by the script)",
+  };
+  std::vector<std::string> lines = Lines(traced.err);
+  ASSERT_GE(lines.size(), expected.size() + 2) << traced;
+  for (size_t i = 0; i < expected.size(); ++i) EXPECT_EQ(lines[i], expected[i]) << traced;
+  EXPECT_TRUE(lines[expected.size()].starts_with(
+      "trace: folder chooser \"Select a folder to download into:\" opens at "))
+      << traced;
+  EXPECT_EQ(lines[expected.size() + 1], "trace: folder chooser cancelled by the script") << traced;
+}
+
 // ---- host and console
 
 TEST_F(HostTest, ScriptSeesItsArgumentsAndEnvironment) {
@@ -617,6 +691,19 @@ TEST_F(HostTest, ExamplePropertiesScriptRunsToItsEnd) {
   EXPECT_TRUE(HasLineStartingWith(run.out, "Bkgd")) << run;
   EXPECT_TRUE(HasLineStartingWith(run.out, "GetFileCount() = 0")) << run;
   EXPECT_TRUE(HasLineStartingWith(run.out, "Done.")) << run;
+}
+
+// Headless nobody sees the page, so the example must not ask to close it.
+TEST_F(HostTest, ExamplePageWindowSaysNothingIsShownWithoutADisplay) {
+  std::string script = std::string(SENDWELL_SOURCE_DIR) + "/examples/page_window.js";
+  const std::vector<std::string> cases[] = {{"--headless", script}, {script}};
+  for (const auto& args : cases) {
+    HostRun run = RunHost(args, {{"DISPLAY", ""}});
+    ASSERT_EQ(run.exitCode, 0) << run;
+    EXPECT_TRUE(HasLineStartingWith(run.out, "No display: nothing is shown")) << run;
+    EXPECT_EQ(run.out.find("close the page window"), std::string::npos) << run;
+  }
+  EXPECT_EQ(RunScript("console.log(page.shown);").out, "false\n");
 }
 
 }  // namespace

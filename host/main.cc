@@ -9,6 +9,7 @@
 #include "host/module_registration.h"
 #include "host/page_backend.h"
 #include "host/script_host.h"
+#include "platform/ui/scripted_user.h"
 
 int main(int argc, char** argv) {
   std::vector<std::string> args(argv + 1, argv + argc);
@@ -38,6 +39,9 @@ int main(int argc, char** argv) {
   if (!InstallPageBackend(backend, &error)) {
     fprintf(stderr, "sendwell-host: %s\n", error.c_str());
     return kExitScriptFailed;
+  }
+  if (command.trace) {
+    ui::GetUser().SetTrace([](const std::string& line) { fprintf(stderr, "%s\n", line.c_str()); });
   }
   int code;
   {

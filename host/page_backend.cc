@@ -44,6 +44,8 @@ bool InstallPageBackend(PageBackend backend, std::string*) {
   return true;
 }
 
+bool PageShownOnScreen() { return Windows() != nullptr; }
+
 void RemovePageBackend() {
   if (Windows() == nullptr) return;
   ui::SetBackend(nullptr);

@@ -19,6 +19,9 @@ PageBackend ChoosePageBackend(bool headlessRequested);
 // with a reason when it cannot start.
 bool InstallPageBackend(PageBackend backend, std::string* error);
 
+// Whether the installed backend shows the page on a screen (false headless).
+bool PageShownOnScreen();
+
 // Closes the window system after the run, once every window is gone (the
 // module unloaded). Nothing to do for the headless backend.
 void RemovePageBackend();

@@ -5,6 +5,7 @@
 #include "host/control_binding.h"
 #include "host/hresult_text.h"
 #include "host/js_text.h"
+#include "host/page_backend.h"
 #include "host/script_arguments.h"
 #include "host/script_error.h"
 #include "host/script_host.h"
@@ -140,6 +141,11 @@ duk_ret_t SetBackground(duk_context* ctx) {
   return 0;
 }
 
+duk_ret_t GetShown(duk_context* ctx) {
+  duk_push_boolean(ctx, PageShownOnScreen());
+  return 1;
+}
+
 }  // namespace
 
 void InstallPageBinding(duk_context* ctx) {
@@ -155,5 +161,8 @@ void InstallPageBinding(duk_context* ctx) {
   duk_push_c_function(ctx, SetBackground, 1);
   duk_def_prop(ctx, -4,
                DUK_DEFPROP_HAVE_GETTER | DUK_DEFPROP_HAVE_SETTER | DUK_DEFPROP_SET_ENUMERABLE);
+  duk_push_string(ctx, "shown");
+  duk_push_c_function(ctx, GetShown, 0);
+  duk_def_prop(ctx, -3, DUK_DEFPROP_HAVE_GETTER | DUK_DEFPROP_SET_ENUMERABLE);
   duk_put_global_string(ctx, "page");
 }

@@ -8,6 +8,8 @@
 //                                    development tool would run it
 //   page.close()                     closes the page; nothing embeds after
 //   page.pixel(ctrl, x, y)           the control window's pixel, "#RRGGBB"
+//   page.shown                       true when the page is on a screen, false
+//                                    headless (nobody sees it)
 #ifndef SENDWELL_HOST_PAGE_BINDING_H_
 #define SENDWELL_HOST_PAGE_BINDING_H_
 

@@ -52,6 +52,14 @@ HRESULT ScriptedControl::FindMember(std::string_view name, MemberInfo* member) {
   return S_OK;
 }
 
+VARTYPE ScriptedControl::PropertyType(DISPID dispid) const {
+  if (!typeInfo_) return VT_EMPTY;
+  const MemberDescription* description = typeInfo_->Description().FindMember(dispid);
+  return description != nullptr && description->kind == MemberDescription::Kind::kProperty
+             ? description->type
+             : static_cast<VARTYPE>(VT_EMPTY);
+}
+
 HRESULT ScriptedControl::Invoke(DISPID dispid, uint16_t flags, DISPPARAMS* params, VARIANT* result,
                                 std::string* exception, uint32_t* argError) {
   if (!dispatch_) return E_UNEXPECTED;

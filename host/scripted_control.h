@@ -48,6 +48,9 @@ class ScriptedControl {
   HRESULT FindMember(std::string_view name, MemberInfo* member);
   HRESULT GetProperty(DISPID dispid, VARIANT* value, std::string* exception);
   HRESULT PutProperty(DISPID dispid, VARIANT* value, std::string* exception);
+  // The type the property takes, from the type information; VT_EMPTY when
+  // there is none.
+  VARTYPE PropertyType(DISPID dispid) const;
   // `args` last first, as automation passes them; `result` owned by the
   // caller. `exception` receives the description of a DISP_E_EXCEPTION,
   // `argError` the index in `args` of an argument that did not convert.

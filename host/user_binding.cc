@@ -48,6 +48,10 @@ bool Drop(ScriptHost& host, uint32_t id, ErrorText* error) {
   if (window == nullptr) return false;
   std::vector<std::string> paths = std::move(host.scratchList());
   host.scratchList().clear();
+  std::string dropped;
+  for (const std::string& path : paths) dropped += (dropped.empty() ? "" : ", ") + path;
+  ui::GetUser().TraceAction("drops " + std::to_string(paths.size()) +
+                            " file(s) on the control: " + dropped);
   ui::GetBackend().DropFiles(window, paths);
   return true;
 }
@@ -55,6 +59,7 @@ bool Drop(ScriptHost& host, uint32_t id, ErrorText* error) {
 bool Click(ScriptHost& host, uint32_t id, ErrorText* error) {
   ui::ControlWindow* window = EmbeddedWindow(host, id, "user.click", error);
   if (window == nullptr) return false;
+  ui::GetUser().TraceAction("clicks the control");
   ui::GetBackend().Click(window, window->width() / 2, window->height() / 2);
   return true;
 }
@@ -285,6 +290,21 @@ duk_ret_t WindowAction(duk_context* ctx) {
   }
 }
 
+// {low, high, pos} of a progress bar; all 0 for a control that is not one.
+duk_ret_t WindowProgress(duk_context* ctx) {
+  int id = RequireWholeNumber(ctx, 0, INT_MIN, INT_MAX, "win.progress: the control id");
+  ui::UserWindow* window = RequireOpenWindow(ctx, "progress");
+  ui::ProgressBar bar = window->progress(id);
+  duk_push_object(ctx);
+  duk_push_int(ctx, bar.low);
+  duk_put_prop_string(ctx, -2, "low");
+  duk_push_int(ctx, bar.high);
+  duk_put_prop_string(ctx, -2, "high");
+  duk_push_int(ctx, bar.pos);
+  duk_put_prop_string(ctx, -2, "pos");
+  return 1;
+}
+
 duk_ret_t WindowItems(duk_context* ctx) {
   int id = RequireWholeNumber(ctx, 0, INT_MIN, INT_MAX, "win.items: the control id");
   ui::UserWindow* window = RequireOpenWindow(ctx, "items");
@@ -418,6 +438,8 @@ void InstallWindowPrototype(duk_context* ctx) {
   }
   duk_push_c_function(ctx, WindowItems, 1);
   duk_put_prop_string(ctx, -2, "items");
+  duk_push_c_function(ctx, WindowProgress, 1);
+  duk_put_prop_string(ctx, -2, "progress");
   duk_push_c_function(ctx, WindowAfter, 2);
   duk_put_prop_string(ctx, -2, "after");
   DefineGetter(ctx, "title", WindowTitle);

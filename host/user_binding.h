@@ -13,9 +13,9 @@
 //
 // A win object acts on one opening of one window: title, isOpen,
 // text(id) (text() is a message box's message), setText, click, select,
-// key("Enter" | "Escape"), items, selected, enabled, visible, checked and
-// after(ms, fn). Once the window has closed, every action on it is a
-// script error; title and isOpen still answer.
+// key("Enter" | "Escape"), items, selected, enabled, visible, checked,
+// progress(id) ({low, high, pos} of a progress bar) and after(ms, fn). Once the window has closed,
+// every action on it is a script error; title and isOpen still answer.
 #ifndef SENDWELL_HOST_USER_BINDING_H_
 #define SENDWELL_HOST_USER_BINDING_H_
 

@@ -11,6 +11,7 @@
 #include <signal.h>
 
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <string>
@@ -22,6 +23,7 @@
 #include "server/download_area.h"
 #include "server/download_scripts.h"
 #include "server/listing.h"
+#include "server/port_hold.h"
 #include "server/request_capture.h"
 #include "server/server_options.h"
 #include "server/test_routes.h"
@@ -54,6 +56,7 @@ int main(int argc, char** argv) {
   }
   if (options.help) {
     std::fputs(kUsage, stdout);
+    std::printf("Without --data the data folder is %s\n", DefaultDataDir().c_str());
     return 0;
   }
   if (options.derive_password) {
@@ -64,6 +67,11 @@ int main(int argc, char** argv) {
     return 0;
   }
   if (options.data_dir.empty()) options.data_dir = DefaultDataDir();
+
+  // Held before anything is created, so a server refused its port leaves
+  // no data folder, certificate or database behind.
+  PortHold port_hold;
+  if (!port_hold.Hold(options.bind_address, options.port, &error)) return Fail(error);
 
   TlsIdentity identity;
   if (!PrepareTlsIdentity(options.data_dir, options.cert_path, options.key_path, &identity,
@@ -104,14 +112,13 @@ int main(int argc, char** argv) {
   // Last: its route takes every GET path the others did not.
   RegisterDownloadScripts(server, store, downloads, capture);
 
-  int port = options.port;
-  if (port == 0) {
-    port = server.bind_to_any_port(options.bind_address);
-  } else if (!server.bind_to_port(options.bind_address, port)) {
-    port = -1;
-  }
-  if (port <= 0) {
-    return Fail("cannot listen on " + options.bind_address + ":" + std::to_string(options.port));
+  server.set_socket_options(ExclusivePortOptions);
+  const int port = port_hold.port();
+  port_hold.Release();
+  errno = 0;
+  if (!server.bind_to_port(options.bind_address, port)) {
+    // Taken in the moment between the hold and the library's bind.
+    return Fail(ListenFailure(options.bind_address, port, errno != 0 ? errno : EADDRINUSE));
   }
   std::printf("listening https://%s:%d ca=%s\n", options.bind_address.c_str(), port,
               identity.cert_path.c_str());

@@ -1,9 +1,56 @@
 #include "platform/ui/scripted_user.h"
 
+#include <algorithm>
+
 #include "platform/ui/backend.h"
 #include "platform/ui/headless/headless_backend.h"
 
 namespace ui {
+
+namespace {
+
+// A message or path on one trace line: continuation lines indented.
+std::string TraceText(const std::string& text) {
+  std::string out;
+  for (size_t i = 0; i < text.size(); ++i) {
+    out += text[i];
+    bool lineFollows = text[i] == '\n' && i + 1 < text.size() && text[i + 1] != '\n';
+    if (lineFollows) out += "      ";
+  }
+  return out;
+}
+
+std::string Quoted(const std::string& text) { return "\"" + TraceText(text) + "\""; }
+
+std::string KindName(const std::string& kind) {
+  if (kind == "messagebox") return "message box";
+  if (kind == "files") return "file chooser";
+  if (kind == "folder") return "folder chooser";
+  return kind;
+}
+
+std::string OpeningLine(const LogEntry& e) {
+  std::string line = "trace: " + KindName(e.kind);
+  if (e.kind == "beep" || e.kind == "sound") return line;
+  line += " " + Quoted(e.title);
+  if (e.kind == "messagebox") {
+    return line + " opens (icon " + e.icon + ", owner " + e.owner + "): " + TraceText(e.text);
+  }
+  if (e.kind == "folder") return line + " opens at " + Quoted(e.text);
+  if (e.kind == "files") {
+    // Logged once it has closed.
+    return line + (e.result == IDOK ? " answered with " + Quoted(e.text) : " was cancelled");
+  }
+  return line + " opens (owner " + e.owner + ")";
+}
+
+std::string ResultName(const std::string& kind, int result) {
+  if (kind == "messagebox" && result == IDOK) return "OK";
+  if (kind == "messagebox" && result == IDCANCEL) return "Cancel";
+  return std::to_string(result);
+}
+
+}  // namespace
 
 void ScriptedUser::AnswerWindow(const std::string& title, Answer answer) {
   answers_.emplace_back(title, std::move(answer));
@@ -25,6 +72,13 @@ Answer ScriptedUser::TakeAnswer(const std::string& title) {
     if (it->first == title) {
       Answer answer = std::move(it->second);
       answers_.erase(it);
+      // Backends take the answer for the window they have just recorded.
+      for (size_t i = log_.size(); i-- > 0;) {
+        if (log_[i].title == title) {
+          answeredEntries_.push_back(i);
+          break;
+        }
+      }
       return answer;
     }
   }
@@ -35,6 +89,10 @@ bool ScriptedUser::TakeFolderAnswer(std::optional<std::string>* folder) {
   if (folders_.empty()) return false;
   *folder = std::move(folders_.front());
   folders_.pop_front();
+  if (trace_) {
+    trace_(*folder ? "trace: folder chooser answered with " + Quoted(**folder)
+                   : std::string("trace: folder chooser cancelled by the script"));
+  }
   return true;
 }
 
@@ -45,13 +103,27 @@ bool ScriptedUser::TakeFilesAnswer(std::optional<std::vector<std::string>>* file
   return true;
 }
 
+void ScriptedUser::TraceAction(const std::string& action) {
+  if (trace_) trace_("trace: the user " + TraceText(action));
+}
+
 size_t ScriptedUser::Record(LogEntry entry) {
+  if (trace_) trace_(OpeningLine(entry));
   log_.push_back(std::move(entry));
   return log_.size() - 1;
 }
 
 void ScriptedUser::SetResult(size_t index, int result) {
-  if (index < log_.size()) log_[index].result = result;
+  if (index >= log_.size()) return;
+  LogEntry& entry = log_[index];
+  entry.result = result;
+  // A folder chooser's answer is traced when it is taken.
+  if (!trace_ || entry.kind == "folder") return;
+  bool answered =
+      std::find(answeredEntries_.begin(), answeredEntries_.end(), index) != answeredEntries_.end();
+  trace_("trace: " + KindName(entry.kind) + " " + Quoted(entry.title) + " closed with " +
+         ResultName(entry.kind, result) +
+         (answered ? " (answered by the script)" : " (no answer was queued for it)"));
 }
 
 bool ScriptedUser::HasAnswers() const {
@@ -80,6 +152,7 @@ void ScriptedUser::Reset() {
   files_.clear();
   log_.clear();
   errors_.clear();
+  answeredEntries_.clear();
   scripted_ = false;
 }
 

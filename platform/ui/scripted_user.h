@@ -6,7 +6,9 @@
 // beep, sound and chooser is logged oldest first, with its result once it
 // closes. A window that nobody answers and that will not close by itself is
 // closed by the backend and recorded in errors(), so a run ends instead of
-// hanging. One user per process, on the UI thread.
+// hanging. With a trace set, each entry is also reported as a line of text
+// as it is recorded, and again when it closes, saying what answered it.
+// One user per process, on the UI thread.
 #ifndef SENDWELL_PLATFORM_UI_SCRIPTED_USER_H_
 #define SENDWELL_PLATFORM_UI_SCRIPTED_USER_H_
 
@@ -20,6 +22,14 @@
 namespace ui {
 
 class ControlWindow;
+
+// A progress bar as the person sees it; all 0 for a control that is not one.
+struct ProgressBar {
+  int low = 0;
+  int high = 0;
+  int pos = 0;
+  bool operator==(const ProgressBar&) const = default;
+};
 
 // One open window as the user sees it; each backend drives its own.
 class UserWindow {
@@ -39,6 +49,7 @@ class UserWindow {
   virtual bool enabled(int id) = 0;
   virtual bool visible(int id) = 0;
   virtual bool checked(int id) = 0;
+  virtual ProgressBar progress(int id) = 0;
   virtual bool isOpen() = 0;
   // Runs `fn` `ms` later on the clock, if the window is still open.
   virtual void after(int ms, std::function<void()> fn) = 0;
@@ -54,6 +65,8 @@ struct LogEntry {
 };
 
 using Answer = std::function<void(UserWindow&)>;
+// Receives one line of text (no line feed) per trace report.
+using TraceSink = std::function<void(const std::string&)>;
 
 class Window;
 // How the log names a window's owner ("control", "dialog", "messagebox",
@@ -68,6 +81,11 @@ class ScriptedUser {
   // nullopt cancels the chooser.
   void AnswerFolder(std::optional<std::string> folder);
   void AnswerFiles(std::optional<std::vector<std::string>> files);
+  // Kept across Reset; an empty sink stops the trace.
+  void SetTrace(TraceSink sink) { trace_ = std::move(sink); }
+  // Traces what the person does ("drops 2 files on the control"), so that a
+  // drop the control ignores shows as one that nothing followed.
+  void TraceAction(const std::string& action);
 
   // For backends.
   Answer TakeAnswer(const std::string& title);
@@ -112,6 +130,9 @@ class ScriptedUser {
   std::vector<std::pair<UserWindow*, uint64_t>> open_;
   uint64_t lastSerial_ = 0;
   bool scripted_ = false;
+  TraceSink trace_;
+  // Log entries a queued answer was handed to, for the trace.
+  std::vector<size_t> answeredEntries_;
 };
 
 ScriptedUser& GetUser();

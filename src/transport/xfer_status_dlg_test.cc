@@ -36,6 +36,22 @@ class RecordingXferDlg : public CXferStatusDlg {
   }
 };
 
+// Also reads the bar, as the person sees it, at every refresh.
+class BarWatchingXferDlg : public RecordingXferDlg {
+ public:
+  ui::UserWindow* shown = nullptr;
+  std::vector<ui::ProgressBar> bars;
+
+ protected:
+  void Refresh() override {
+    RecordingXferDlg::Refresh();
+    if (shown != nullptr) bars.push_back(shown->progress(kIdProgress));
+  }
+
+ private:
+  static constexpr int kIdProgress = 203;
+};
+
 class XferStatusDlgTest : public testing_support::ModuleObjectTest {
  protected:
   static void SetUpTestSuite() {
@@ -56,9 +72,9 @@ class XferStatusDlgTest : public testing_support::ModuleObjectTest {
     CInternetSession session("SendwellNewGUI");
     std::unique_ptr<CHttpConnection> connection(
         session.GetHttpConnection(server_->host().c_str(), server_->port()));
-    std::unique_ptr<CHttpFile> request(connection->OpenRequest(
-        "POST", ("/test/echo" + query).c_str(), nullptr, 1, nullptr, kPostVersion,
-        kPostRequestFlags));
+    std::unique_ptr<CHttpFile> request(
+        connection->OpenRequest("POST", ("/test/echo" + query).c_str(), nullptr, 1, nullptr,
+                                kPostVersion, kPostRequestFlags));
     request->SendRequestEx(content.size());
     dialog.m_bUpload = TRUE;
     dialog.m_pFile = request.get();
@@ -199,6 +215,34 @@ TEST_F(XferStatusDlgTest, DownloadFailuresStopTheTransfer) {
     EXPECT_FALSE(empty.m_bStop);
     EXPECT_EQ(empty.m_nTotal, 0);
     EXPECT_TRUE(empty.refreshedAt.empty());
+  }
+}
+
+// 30 MB: a product of bytes and 100 that wrapped at 32 bits would show
+// as nonsense long before the end.
+TEST_F(XferStatusDlgTest, TheBarShowsThePercentageOfBytesSentAtEachRefresh) {
+  struct Case {
+    size_t size;
+    int lastPercent;
+  };
+  for (const Case& k : {Case{30u << 20, 99}, Case{5000, 100}}) {
+    SCOPED_TRACE(k.size);
+    BarWatchingXferDlg dialog;
+    ui::ProgressBar atOpening;
+    ui::GetUser().AnswerWindow("File Transfer Status", [&](ui::UserWindow& w) {
+      dialog.shown = &w;
+      atOpening = w.progress(203);
+    });
+    Upload(std::string(k.size, 'p'), dialog);
+    EXPECT_EQ(atOpening, (ui::ProgressBar{0, 100, 0}));
+    ASSERT_EQ(dialog.bars.size(), dialog.refreshedAt.size());
+    ASSERT_FALSE(dialog.bars.empty());
+    for (size_t i = 0; i < dialog.bars.size(); ++i) {
+      int64_t done = dialog.refreshedAt[i];
+      ui::ProgressBar expected{0, 100, static_cast<int>(done * 100 / static_cast<int64_t>(k.size))};
+      EXPECT_EQ(dialog.bars[i], expected) << "after " << done << " bytes";
+    }
+    EXPECT_GE(dialog.bars.back().pos, k.lastPercent);
   }
 }
 

@@ -7,9 +7,18 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include "platform/framework/ole_control_module.h"
 #include "platform/ui/scripted_user.h"
 #include "src/module/sendwell_app.h"
+
+namespace ui {
+// How a failed comparison shows a progress bar.
+inline void PrintTo(const ProgressBar& bar, std::ostream* os) {
+  *os << "{" << bar.low << ".." << bar.high << " at " << bar.pos << "}";
+}
+}  // namespace ui
 
 namespace testing_support {
 

@@ -222,11 +222,11 @@ TEST_F(PageTest, ClosingThePageWindowEndsTheRun) {
   std::string script = Script(R"js(
 var ctrl = new ActiveXObject("SENDWELL.SendwellCtrl.2");
 page.embed(ctrl, 100, 50);
-console.log("embedded");
+console.log("embedded", page.shown);
 )js");
   std::thread closer;
   HostRun run = RunHost({script}, [&](const std::string& line) {
-    if (line != "embedded") return;
+    if (line != "embedded true") return;
     // The person closes the page window with its close box.
     closer = std::thread([] {
       for (int i = 0; i < 50 && !testing_support::CloseForeignWindow("Sendwell"); ++i) {
@@ -236,7 +236,7 @@ console.log("embedded");
   });
   if (closer.joinable()) closer.join();
   EXPECT_EQ(run.exitCode, 0) << Show(run);
-  EXPECT_EQ(run.lines, std::vector<std::string>{"embedded"});
+  EXPECT_EQ(run.lines, std::vector<std::string>{"embedded true"});
 }
 
 TEST_F(PageTest, HostExitEndsARunWithWindows) {

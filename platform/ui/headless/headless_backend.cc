@@ -64,6 +64,7 @@ class HeadlessMessageBox final : public Window, public HeadlessModalWindow, publ
   }
   std::vector<std::string> items(int) override { return {}; }
   int selected(int) override { return -1; }
+  ProgressBar progress(int) override { return {}; }
   bool enabled(int id) override { return id == IDOK; }
   bool visible(int id) override { return id == IDOK; }
   bool checked(int) override { return false; }
@@ -292,6 +293,11 @@ class HeadlessDialog final : public DialogWindow, public HeadlessModalWindow, pu
     return c ? c->items : std::vector<std::string>{};
   }
   int selected(int id) override { return GetCurSel(id); }
+  ProgressBar progress(int id) override {
+    Control* c = Find(id);
+    if (c == nullptr || c->t->kind != ControlKind::kProgress) return {};
+    return {c->low, c->high, c->pos};
+  }
   bool enabled(int id) override { return IsItemEnabled(id); }
   bool visible(int id) override { return IsItemVisible(id); }
   bool checked(int id) override { return GetCheck(id) != 0; }

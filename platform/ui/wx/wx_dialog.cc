@@ -494,6 +494,12 @@ void WxDialog::SetPos(int id, int pos) {
   RefreshItem(*item);
 }
 
+ProgressBar WxDialog::progress(int id) {
+  Item* item = Find(id);
+  if (item == nullptr || item->t->kind != ControlKind::kProgress) return {};
+  return {item->low, item->high, item->pos};
+}
+
 int WxDialog::GetPos(int id) {
   Item* item = Find(id);
   return item ? item->pos : 0;

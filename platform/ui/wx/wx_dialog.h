@@ -97,6 +97,7 @@ class WxDialog final : public DialogWindow, public UserWindow, public WxModal {
   void key(const std::string& name) override;
   std::vector<std::string> items(int id) override;
   int selected(int id) override { return GetCurSel(id); }
+  ProgressBar progress(int id) override;
   bool enabled(int id) override { return IsItemEnabled(id); }
   bool visible(int id) override { return IsItemVisible(id); }
   bool checked(int id) override { return GetCheck(id) != 0; }

@@ -45,6 +45,7 @@ class WxMessageBox final : public Window, public UserWindow, public WxModal {
   void key(const std::string& name) override;
   std::vector<std::string> items(int) override { return {}; }
   int selected(int) override { return -1; }
+  ProgressBar progress(int) override { return {}; }
   bool enabled(int id) override { return id == IDOK; }
   bool visible(int id) override { return id == IDOK; }
   bool checked(int) override { return false; }
