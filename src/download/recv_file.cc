@@ -4,8 +4,9 @@
 #include <strings.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <cctype>
+#include <cerrno>
+#include <chrono>
 #include <memory>
 
 #include "platform/framework/exception.h"
@@ -61,12 +62,13 @@ std::string FormEncode(const std::string& value) {
 }
 
 // Reads the first line of a reply within `windowMs`: its text without the
-// line end, or "" when none came. A reply that has already ended waits out
-// the window on the clock instead of polling.
+// line end, or "" when none was complete in time. The network is waited for
+// in real time, which the clock counts too; a reply that has already ended
+// waits out the window on the clock instead of polling.
 std::string ReadReplyLine(CHttpFile* reply, uint32_t windowMs) {
   uint32_t deadline = ui::GetTickCount() + windowMs;
   char line[kReplyLine];
-  if (reply->ReadString(line, sizeof line) == nullptr) {
+  if (reply->ReadString(line, sizeof line, std::chrono::milliseconds(windowMs)) == nullptr) {
     int32_t left = static_cast<int32_t>(deadline - ui::GetTickCount());
     if (left > 0) ui::Sleep(static_cast<uint32_t>(left));
     return "";

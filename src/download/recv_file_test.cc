@@ -34,6 +34,7 @@ class RecvFileTest : public testing_support::ModuleObjectTest {
  protected:
   void SetUp() override {
     ModuleObjectTest::SetUp();
+    cwd_ = CurrentDirectory();  // each chosen folder becomes the current one
     page_ = ui::GetBackend().CreatePage(400, 300);
     control_ = new CSendwellCtrl();
     IOleObject* object = control_;
@@ -46,6 +47,7 @@ class RecvFileTest : public testing_support::ModuleObjectTest {
     archive_ = Archive({{"Report.doc", "the downloaded report"}});
   }
   void TearDown() override {
+    SetCurrentDirectory(cwd_);
     control_->Release();
     ModuleObjectTest::TearDown();
   }
@@ -89,6 +91,7 @@ class RecvFileTest : public testing_support::ModuleObjectTest {
 
   FakeService service_;
   ScopedTempDir dir_;
+  std::string cwd_;
   ui::PageWindow* page_ = nullptr;
   CSendwellCtrl* control_ = nullptr;
   std::string dest_;
@@ -131,6 +134,37 @@ TEST_F(RecvFileTest, ViewFilePlacesTheDocumentInTheWorkspaceQuietly) {
   // Only the transfer shows: no chooser, no prompt, no message.
   ASSERT_EQ(ui::GetUser().log().size(), 1u);
   EXPECT_EQ(ui::GetUser().log()[0].title, "File Transfer Status");
+}
+
+TEST_F(RecvFileTest, AReplyLineNotCompleteWithinItsWindowCountsAsNone) {
+  // The locate reply's headers come at once, its line 5.5 s later: past the
+  // 5 s window, so nothing is fetched.
+  service_.On("POST", "/ws/xfile.asp", [](const FakeRequest&) {
+    FakeReply reply = Reply(200, "\\Downloads\\R1\\Report.ZIP\r\n");
+    reply.pauseAfter = 0;
+    reply.pauseMs = 5500;
+    return reply;
+  });
+  ui::GetUser().AnswerFolder(dest_);
+  EXPECT_FALSE(control_->RecvFile());
+  EXPECT_EQ(Requests().size(), 1u);
+  EXPECT_EQ(ui::GetUser().log().size(), 1u);  // the chooser only
+
+  // Half a "$" line in time and the rest after the clean-up's 100 ms: not
+  // shown, and the documents are placed all the same.
+  ServeWell();
+  service_.On("POST", "/ws/cleanup.asp", [](const FakeRequest&) {
+    FakeReply reply = Reply(200, "$Too late to be shown\r\n");
+    reply.pauseAfter = 4;
+    reply.pauseMs = 1000;
+    return reply;
+  });
+  ui::GetUser().Reset();
+  ui::GetUser().AnswerFolder(dest_);
+  EXPECT_TRUE(control_->RecvFile());
+  EXPECT_EQ(ReadFile(dest_ + "/Report.doc"), "the downloaded report");
+  EXPECT_EQ(Find("Error Occurred"), nullptr);
+  EXPECT_EQ(Requests().back(), "POST /ws/cleanup.asp");
 }
 
 TEST_F(RecvFileTest, AnErrorReportEndsTheCallWithItsText) {
