@@ -113,12 +113,16 @@ std::string ReserveLocalArchive(const std::string& workspace, const std::string&
 
 }  // namespace
 
+bool IsReceiving() { return s_inRecvFile; }
+
 BOOL CSendwellCtrl::RecvFile() {
   if (s_inRecvFile) return FALSE;
   s_inRecvFile = TRUE;
   struct Clear {
     ~Clear() { s_inRecvFile = FALSE; }
   } clear;
+  // The mode this call was started in, whatever runs in its dialogs.
+  const BOOL viewMode = m_viewMode;
 
   std::unique_ptr<CSyncSession> session;
   try {
@@ -129,7 +133,7 @@ BOOL CSendwellCtrl::RecvFile() {
 
   // 1. Where to put the documents.
   std::string destination = m_tempDir;
-  if (!m_viewMode) {
+  if (!viewMode) {
     std::string current = CurrentDirectory();
     std::string desktop;
     RegQueryText(kShellFoldersKey, "Desktop", &desktop, kMaxPath);
@@ -240,7 +244,7 @@ BOOL CSendwellCtrl::RecvFile() {
   unpack.archive = localArchive;
   unpack.destination = destination;
   unpack.workspace = m_tempDir;
-  unpack.viewMode = m_viewMode;
+  unpack.viewMode = viewMode;
   unpack.owner = window();
   UnpackOutcome outcome = UnpackDownload(unpack);
   DeleteFile(localArchive);

@@ -136,6 +136,24 @@ TEST_F(RecvFileTest, ViewFilePlacesTheDocumentInTheWorkspaceQuietly) {
   EXPECT_EQ(ui::GetUser().log()[0].title, "File Transfer Status");
 }
 
+TEST_F(RecvFileTest, ADownloadCalledDuringAViewIsRefusedAndLeavesTheViewAlone) {
+  ServeWell();
+  // A view replaces the workspace's copy without asking.
+  WriteFile(control_->m_tempDir + "Report.doc", "an older view");
+  std::vector<BOOL> nested;
+  ui::GetUser().AnswerWindow("File Transfer Status", [&](ui::UserWindow&) {
+    // The page's handlers run here, inside the transfer dialog.
+    nested = {control_->m_viewMode, control_->ViewFile(), control_->RecvFile(),
+              control_->m_viewMode};
+  });
+  EXPECT_TRUE(control_->ViewFile());
+  EXPECT_EQ(nested, (std::vector<BOOL>{TRUE, FALSE, FALSE, TRUE}));
+  EXPECT_FALSE(control_->m_viewMode);
+  EXPECT_EQ(ReadFile(control_->m_tempDir + "Report.doc"), "the downloaded report");
+  ASSERT_EQ(ui::GetUser().log().size(), 1u);  // no prompt, no message
+  EXPECT_EQ(Requests().size(), 3u);
+}
+
 TEST_F(RecvFileTest, AReplyLineNotCompleteWithinItsWindowCountsAsNone) {
   // The locate reply's headers come at once, its line 5.5 s later: past the
   // 5 s window, so nothing is fetched.
