@@ -45,6 +45,10 @@ constexpr unsigned kReplyLine = 1024;
 constexpr char kErrorReportCaption[] = "Error Occurred";
 constexpr char kTooLong[] =
     "The file cannot be downloaded: its name or the chosen folder is too long.";
+constexpr char kCannotDownload[] = "The file cannot be downloaded: ";
+constexpr char kNoWorkspace[] =
+    "The file cannot be downloaded: there is no private folder for temporary files to "
+    "receive it in.";
 
 std::string FormEncode(const std::string& value) {
   static const char kHex[] = "0123456789ABCDEF";
@@ -131,6 +135,12 @@ BOOL CSendwellCtrl::RecvFile() {
     ThrowError(E_FAIL, error.text());
   }
 
+  // Nowhere to receive the archive: nothing to ask the person or the service.
+  if (m_tempDir.empty()) {
+    MessageBox(window(), kNoWorkspace, kErrorReportCaption, MB_OK);
+    return FALSE;
+  }
+
   // 1. Where to put the documents.
   std::string destination = m_tempDir;
   if (!viewMode) {
@@ -159,6 +169,7 @@ BOOL CSendwellCtrl::RecvFile() {
   BOOL result = FALSE;
   FileReference reference;
   ReplyKind kind = ReplyKind::kEmpty;
+  std::string report;
   bool failed = false;
   std::string localArchive;
 
@@ -176,7 +187,6 @@ BOOL CSendwellCtrl::RecvFile() {
     for (const auto& p : pieces) request->Write(p.data(), p.size());
     request->EndRequest();
     failed = !CheckStatus(window(), request.get(), kLocateScript);
-    std::string report;
     kind = ParseLocateReply(ReadReplyLine(request.get(), kLocateReplyMs), Domain, &reference,
                             &report);
     if (kind == ReplyKind::kError) MessageBox(window(), report, kErrorReportCaption, MB_OK);
@@ -189,8 +199,12 @@ BOOL CSendwellCtrl::RecvFile() {
   if (failed || kind == ReplyKind::kEmpty || kind == ReplyKind::kError) return FALSE;
   const std::string& url = reference.url;
   const std::string& name = reference.localName;
-  if (kind == ReplyKind::kUnusable || (m_tempDir + name).size() >= kMaxPath ||
-      destination.size() + 1 >= kMaxPath || m_tempDir.empty()) {
+  if (kind == ReplyKind::kUnusable) {
+    MessageBox(window(), kCannotDownload + report + ".", kErrorReportCaption, MB_OK);
+    return FALSE;
+  }
+  if (kind == ReplyKind::kTooLong || (m_tempDir + name).size() >= kMaxPath ||
+      destination.size() + 1 >= kMaxPath) {
     MessageBox(window(), kTooLong, kErrorReportCaption, MB_OK);
     return FALSE;
   }

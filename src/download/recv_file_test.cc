@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -183,6 +184,48 @@ TEST_F(RecvFileTest, AReplyLineNotCompleteWithinItsWindowCountsAsNone) {
   EXPECT_EQ(ReadFile(dest_ + "/Report.doc"), "the downloaded report");
   EXPECT_EQ(Find("Error Occurred"), nullptr);
   EXPECT_EQ(Requests().back(), "POST /ws/cleanup.asp");
+}
+
+TEST_F(RecvFileTest, AnUnusableReferenceSaysWhatIsWrong) {
+  struct Case {
+    std::string reply;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"\\downloads\\..\r\n",
+       "The file cannot be downloaded: the reference the service gave, \"\\downloads\\..\", "
+       "ends in \"..\" and so names no file."},
+      {"\\downloads\\\r\n",
+       "The file cannot be downloaded: the reference the service gave, \"\\downloads\\\", "
+       "ends in a folder separator and so names no file."},
+      {std::string("\\down\x01loads\\a.zip\r\n"),
+       "The file cannot be downloaded: the reference the service gave holds a control "
+       "character."},
+      {"\\" + std::string(300, 'a') + ".zip\r\n",
+       "The file cannot be downloaded: its name or the chosen folder is too long."},
+  };
+  for (const auto& k : cases) {
+    ui::GetUser().Reset();
+    std::string reply = k.reply;
+    service_.On("POST", "/ws/xfile.asp",
+                [reply](const FakeRequest&) { return Reply(200, reply); });
+    ui::GetUser().AnswerFolder(dest_);
+    EXPECT_FALSE(control_->RecvFile());
+    ASSERT_NE(Find("Error Occurred"), nullptr) << k.reply;
+    EXPECT_EQ(Find("Error Occurred")->text, k.message);
+  }
+  EXPECT_EQ(Requests().size(), std::size(cases));  // nothing fetched
+}
+
+TEST_F(RecvFileTest, WithoutAWorkspaceNothingIsAskedOrRequested) {
+  control_->m_tempDir.clear();
+  EXPECT_FALSE(control_->RecvFile());
+  EXPECT_FALSE(control_->ViewFile());
+  EXPECT_TRUE(service_.requests().empty());
+  ASSERT_EQ(ui::GetUser().log().size(), 2u);  // no chooser: the reason, twice
+  EXPECT_EQ(ui::GetUser().log()[0].text,
+            "The file cannot be downloaded: there is no private folder for temporary files to "
+            "receive it in.");
 }
 
 TEST_F(RecvFileTest, AnErrorReportEndsTheCallWithItsText) {
