@@ -156,12 +156,12 @@ TEST_F(RecvFileTest, ADownloadCalledDuringAViewIsRefusedAndLeavesTheViewAlone) {
 }
 
 TEST_F(RecvFileTest, AReplyLineNotCompleteWithinItsWindowCountsAsNone) {
-  // The locate reply's headers come at once, its line 5.5 s later: past the
+  // The locate reply's headers come at once, its line 6 s later: past the
   // 5 s window, so nothing is fetched.
   service_.On("POST", "/ws/xfile.asp", [](const FakeRequest&) {
     FakeReply reply = Reply(200, "\\Downloads\\R1\\Report.ZIP\r\n");
     reply.pauseAfter = 0;
-    reply.pauseMs = 5500;
+    reply.pauseMs = 6000;
     return reply;
   });
   ui::GetUser().AnswerFolder(dest_);
