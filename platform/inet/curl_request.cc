@@ -296,6 +296,39 @@ size_t CurlRequest::ReadBody(void* buf, size_t n) {
   return got;
 }
 
+std::optional<size_t> CurlRequest::ReadSomeBefore(void* buf, size_t n, Clock::time_point deadline) {
+  char* out = static_cast<char*>(buf);
+  if (n == 0) return 0;
+  size_t got = queue_.Take(out, n);
+  if (got > 0) return got;
+  if (!finished_) {
+    destination_ = out;
+    destination_room_ = n;
+    destination_filled_ = 0;
+    if (recv_paused_) {
+      recv_paused_ = false;
+      ApplyPause();
+    }
+    struct Forget {
+      CurlRequest* self;
+      ~Forget() {
+        self->destination_ = nullptr;
+        self->destination_room_ = self->destination_filled_ = 0;
+      }
+    };
+    Forget forget{this};
+    if (destination_filled_ == 0) {
+      engine_->Drive(
+          *this, [this] { return destination_filled_ > 0; }, deadline);
+    }
+    got = destination_filled_;
+  }
+  if (got > 0) return got;
+  if (!finished_) return std::nullopt;
+  if (failed()) ThrowFailure();
+  return 0;
+}
+
 long CurlRequest::status() const {
   long status = 0;
   curl_easy_getinfo(easy_, CURLINFO_RESPONSE_CODE, &status);

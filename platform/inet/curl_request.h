@@ -67,6 +67,10 @@ class CurlRequest {
   // count, 0 only at the end. Bytes received before a failure are returned
   // first; the failure is thrown by the next call.
   size_t ReadBody(void* buf, size_t n);
+  // Blocks until some bytes (at most n) are in buf, the body has ended, or
+  // `deadline` has passed: the count, 0 at the end, nullopt at the deadline
+  // with nothing read. Failures as ReadBody.
+  std::optional<size_t> ReadSomeBefore(void* buf, size_t n, Clock::time_point deadline);
 
   bool answered() const { return headers_done_; }
   long status() const;

@@ -109,6 +109,10 @@ struct CHttpFile::Impl {
     return got;
   }
 
+  // ReadString's work; with a deadline, waits for the network only until
+  // then.
+  char* ReadLine(char* buf, unsigned max, std::optional<inet::Clock::time_point> deadline);
+
   std::shared_ptr<inet::SessionEngine> engine;
   inet::RequestSpec spec;
   inet::RequestHeaders headers;
@@ -197,20 +201,37 @@ size_t CHttpFile::Read(void* buf, size_t n) {
 }
 
 char* CHttpFile::ReadString(char* buf, unsigned max) {
-  impl_->Require(Impl::State::kAnswered, "reading");
+  return impl_->ReadLine(buf, max, std::nullopt);
+}
+
+char* CHttpFile::ReadString(char* buf, unsigned max, std::chrono::milliseconds window) {
+  return impl_->ReadLine(buf, max, inet::Clock::now() + window);
+}
+
+char* CHttpFile::Impl::ReadLine(char* buf, unsigned max,
+                                std::optional<inet::Clock::time_point> deadline) {
+  Require(State::kAnswered, "reading");
   if (buf == nullptr || max < 2) return nullptr;
-  Impl& d = *impl_;
-  if (d.line_block.empty()) d.line_block.resize(kLineBlockSize);
+  if (line_block.empty()) line_block.resize(kLineBlockSize);
   unsigned stored = 0;
   bool consumed = false;
   while (stored < max - 1) {
-    if (d.line_pos == d.line_end) {
-      d.line_pos = 0;
-      d.line_end = d.ReadRaw(d.line_block.data(), kLineBlockSize);
-      if (d.line_end == 0) break;
+    if (line_pos == line_end) {
+      line_pos = 0;
+      line_end = 0;
+      if (!deadline || spool) {
+        line_end = ReadRaw(line_block.data(), kLineBlockSize);
+      } else if (auto got = request->ReadSomeBefore(line_block.data(), kLineBlockSize, *deadline)) {
+        line_end = *got;
+      } else {
+        request->Abort(MakeInternetException(
+            ERROR_INTERNET_TIMEOUT, "no complete line within the time allowed", spec.context));
+        return nullptr;
+      }
+      if (line_end == 0) break;
     }
-    char c = d.line_block[d.line_pos++];
-    ++d.delivered;
+    char c = line_block[line_pos++];
+    ++delivered;
     consumed = true;
     if (c == '\r') continue;
     buf[stored++] = c;

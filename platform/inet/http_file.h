@@ -20,6 +20,7 @@
 #ifndef SENDWELL_PLATFORM_INET_HTTP_FILE_H_
 #define SENDWELL_PLATFORM_INET_HTTP_FILE_H_
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -77,6 +78,11 @@ class CHttpFile {
   // kLineBlockSize behind this; Read continues after the last character
   // taken here. max must be at least 2.
   char* ReadString(char* buf, unsigned max);
+  // The same, but the line must be complete (as above: its line feed,
+  // max - 1 characters, or the end of the body) within `window` of real
+  // time. A line that is not counts as none: nullptr, and the exchange is
+  // over, as after a failure, with ERROR_INTERNET_TIMEOUT.
+  char* ReadString(char* buf, unsigned max, std::chrono::milliseconds window);
 
   // The length of the whole body, including anything already read. It is
   // the Content-Length when the server sent one; otherwise the rest of the

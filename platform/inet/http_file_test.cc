@@ -153,6 +153,31 @@ TEST_F(HttpFileTest, ReadContinuesAfterTheLastCharacterOfALine) {
   EXPECT_EQ(file->ReadString(line, sizeof line), nullptr);
 }
 
+TEST_F(HttpFileTest, ATimedLineIsNoneWhenNotCompleteInTime) {
+  using std::chrono::milliseconds;
+  char line[64];
+  // In time: the line, and reading goes on after it.
+  auto prompt = Fetch("/test/text?body=" + UrlEncode("line\r\nrest"));
+  ASSERT_STREQ(prompt->ReadString(line, sizeof line, milliseconds(2000)), "line\n");
+  EXPECT_EQ(ReadAll(*prompt), "rest");
+
+  // Headers at once, the body 3 s later: given up after the window, not
+  // the body's delay, and the exchange is over.
+  auto late = Fetch("/test/download?bytes=64&stall_after=0&stall_ms=3000");
+  EXPECT_EQ(Status(*late), 200u);
+  auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(late->ReadString(line, sizeof line, milliseconds(300)), nullptr);
+  auto waited = std::chrono::steady_clock::now() - start;
+  EXPECT_GE(waited, milliseconds(300));
+  EXPECT_LT(waited, milliseconds(2000));
+  try {
+    late->Read(line, sizeof line);
+    FAIL() << "the exchange went on after its line came too late";
+  } catch (const CInternetException& e) {
+    EXPECT_EQ(e.m_dwError, static_cast<uint32_t>(ERROR_INTERNET_TIMEOUT));
+  }
+}
+
 TEST_F(HttpFileTest, DownloadsReadBackWhateverTheFraming) {
   struct Case {
     const char* framing;

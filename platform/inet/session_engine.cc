@@ -80,7 +80,8 @@ void SessionEngine::Remove(CurlRequest* request) {
   if (live_.erase(request) != 0) curl_multi_remove_handle(multi_, request->easy());
 }
 
-void SessionEngine::Drive(CurlRequest& request, const std::function<bool()>& done) {
+void SessionEngine::Drive(CurlRequest& request, const std::function<bool()>& done,
+                          Clock::time_point deadline) {
   if (driving_) {
     throw MakeInternetException(ERROR_INTERNET_INCORRECT_HANDLE_STATE,
                                 "another call of this session is still running", request.context());
@@ -104,6 +105,7 @@ void SessionEngine::Drive(CurlRequest& request, const std::function<bool()>& don
       return;
     }
     Clock::time_point now = Clock::now();
+    if (now >= deadline) return;
     auto stalled = now - request.last_progress();
     if (stalled >= stall_timeout_) {
       request.Abort(MakeInternetException(
@@ -113,8 +115,9 @@ void SessionEngine::Drive(CurlRequest& request, const std::function<bool()>& don
       return;
     }
     MaybeCallIdleHook();
-    auto wait = std::min<Clock::duration>(
-        {std::chrono::duration_cast<Clock::duration>(kIdleHookPeriod), stall_timeout_ - stalled});
+    auto wait =
+        std::min<Clock::duration>({std::chrono::duration_cast<Clock::duration>(kIdleHookPeriod),
+                                   stall_timeout_ - stalled, deadline - now});
     int wait_ms = static_cast<int>(
         std::max<long long>(1, std::chrono::ceil<std::chrono::milliseconds>(wait).count()));
     curl_multi_poll(multi_, nullptr, 0, wait_ms, nullptr);

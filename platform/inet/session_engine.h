@@ -55,12 +55,13 @@ class SessionEngine {
   void Add(CurlRequest* request);
   void Remove(CurlRequest* request);
 
-  // Moves every transfer of the session until done() holds or `request`
-  // has finished. Fails `request` with ERROR_INTERNET_TIMEOUT when it makes
-  // no progress for the stall time-out. Throws
-  // ERROR_INTERNET_INCORRECT_HANDLE_STATE when called again from inside the
-  // idle hook.
-  void Drive(CurlRequest& request, const std::function<bool()>& done);
+  // Moves every transfer of the session until done() holds, `request` has
+  // finished or `deadline` has passed. Fails `request` with
+  // ERROR_INTERNET_TIMEOUT when it makes no progress for the stall
+  // time-out. Throws ERROR_INTERNET_INCORRECT_HANDLE_STATE when called
+  // again from inside the idle hook.
+  void Drive(CurlRequest& request, const std::function<bool()>& done,
+             Clock::time_point deadline = Clock::time_point::max());
 
   // Calls the idle hook if one is set and its period has passed.
   void MaybeCallIdleHook();

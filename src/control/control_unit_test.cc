@@ -5,9 +5,12 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "platform/framework/ole_control_module.h"
+#include "platform/shell/desktop_folder.h"
 #include "platform/shell/file_system.h"
+#include "platform/ui/scripted_user.h"
 #include "src/control/sendwell_ctrl.h"
 #include "src/module/sendwell_app.h"
 #include "tests/support/temp_dir.h"
@@ -77,8 +80,22 @@ TEST(SendwellCtrlTest, AWorkspaceSomeoneElseCouldHavePreparedIsNotUsed) {
 
 TEST(SendwellCtrlTest, ViewFileReturnsWhatRecvFileDoesAndClearsTheViewFlag) {
   ControlRef c;
-  EXPECT_EQ(c->ViewFile(), c->RecvFile());
+  c->Domain = "127.0.0.1:1";  // nothing listens: each download ends in a warning
+  ui::GetUser().Reset();
+  std::vector<BOOL> during;
+  for (int i = 0; i < 2; ++i) {
+    ui::GetUser().AnswerWindow("WARNING", [&](ui::UserWindow& w) {
+      during.push_back(c->m_viewMode);
+      w.key("Enter");
+    });
+  }
+  std::string before = CurrentDirectory();
+  ui::GetUser().AnswerFolder(before);
+  BOOL viewed = c->ViewFile();
+  EXPECT_EQ(viewed, c->RecvFile());
+  EXPECT_EQ(during, (std::vector<BOOL>{TRUE, FALSE}));
   EXPECT_FALSE(c->m_viewMode);
+  ui::GetUser().Reset();
 }
 
 TEST(SendwellCtrlTest, EmptyListClearsTheQueueAndItsSize) {

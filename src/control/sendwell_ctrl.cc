@@ -139,6 +139,8 @@ void CSendwellCtrl::OnBkgdChanged() {
 }
 
 BOOL CSendwellCtrl::ViewFile() {
+  // Refused before the flag is touched: it belongs to the download running.
+  if (IsReceiving()) return FALSE;
   m_viewMode = TRUE;
   struct Reset {
     BOOL& flag;

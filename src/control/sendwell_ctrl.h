@@ -60,6 +60,9 @@ constexpr DISPID eventidSendFilesComplete = 1;
 // True while an upload of any control of the module runs: the file list
 // does not open then.
 bool IsSending();
+// True while a download (RecvFile or ViewFile) of any control of the module
+// runs: another one is refused then.
+bool IsReceiving();
 
 class CSendwellCtrl : public COleControl {
  public:

@@ -17,14 +17,22 @@ ReplyKind ParseLocateReply(const std::string& line, const std::string& domain,
   reference->path.clear();
   for (char c : text) {
     // A control character can only be a damaged or hostile reply.
-    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) return ReplyKind::kUnusable;
+    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) {
+      *report = "the reference the service gave holds a control character";
+      return ReplyKind::kUnusable;
+    }
     reference->path +=
         c == '\\' ? '/' : static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
   }
   reference->url = "https://" + domain + reference->path;
   reference->localName = reference->url.substr(reference->url.find_last_of('/') + 1);
-  if (reference->url.size() >= kMaxPath || !IsBareFileName(reference->localName)) {
+  if (!IsBareFileName(reference->localName)) {
+    *report = "the reference the service gave, \"" + text + "\", " +
+              (reference->localName.empty() ? std::string("ends in a folder separator")
+                                            : "ends in \"" + reference->localName + "\"") +
+              " and so names no file";
     return ReplyKind::kUnusable;
   }
+  if (reference->url.size() >= kMaxPath) return ReplyKind::kTooLong;
   return ReplyKind::kReference;
 }

@@ -15,7 +15,8 @@ enum class ReplyKind {
   kReference,  // *reference is filled
   kError,      // a "$" report: *report holds the text after "$"
   kEmpty,      // no usable line
-  kUnusable,   // a reference that would not fit the buffers or names no file
+  kTooLong,    // a reference that would not fit the buffers
+  kUnusable,   // a reference that names no file: *report says what is wrong
 };
 
 // Reads one reply line (its line end, if any, is not part of it).

@@ -2,11 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 namespace {
 
 TEST(FileReferenceTest, ReadsTheLocateReplyAsTheDownloadNeedsIt) {
   struct Case {
-    const char* line;
+    std::string line;
     ReplyKind kind;
     const char* url;
     const char* localName;
@@ -21,6 +23,8 @@ TEST(FileReferenceTest, ReadsTheLocateReplyAsTheDownloadNeedsIt) {
       {"\r\n", ReplyKind::kEmpty, "", ""},
       {"\\docs\\", ReplyKind::kUnusable, "", ""},
       {"\\docs\\..", ReplyKind::kUnusable, "", ""},
+      {"\\docs\\a\tb.zip", ReplyKind::kUnusable, "", ""},
+      {"/" + std::string(300, 'a'), ReplyKind::kTooLong, "", ""},
   };
   for (const auto& k : cases) {
     FileReference ref;
@@ -35,8 +39,6 @@ TEST(FileReferenceTest, ReadsTheLocateReplyAsTheDownloadNeedsIt) {
   FileReference ref;
   ParseLocateReply("$No such document", "d", &ref, &report);
   EXPECT_EQ(report, "No such document");
-  EXPECT_EQ(ParseLocateReply("/" + std::string(300, 'a'), "d", &ref, &report),
-            ReplyKind::kUnusable);
 }
 
 }  // namespace

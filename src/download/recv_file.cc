@@ -4,8 +4,9 @@
 #include <strings.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <cctype>
+#include <cerrno>
+#include <chrono>
 #include <memory>
 
 #include "platform/framework/exception.h"
@@ -44,6 +45,10 @@ constexpr unsigned kReplyLine = 1024;
 constexpr char kErrorReportCaption[] = "Error Occurred";
 constexpr char kTooLong[] =
     "The file cannot be downloaded: its name or the chosen folder is too long.";
+constexpr char kCannotDownload[] = "The file cannot be downloaded: ";
+constexpr char kNoWorkspace[] =
+    "The file cannot be downloaded: there is no private folder for temporary files to "
+    "receive it in.";
 
 std::string FormEncode(const std::string& value) {
   static const char kHex[] = "0123456789ABCDEF";
@@ -61,12 +66,13 @@ std::string FormEncode(const std::string& value) {
 }
 
 // Reads the first line of a reply within `windowMs`: its text without the
-// line end, or "" when none came. A reply that has already ended waits out
-// the window on the clock instead of polling.
+// line end, or "" when none was complete in time. The network is waited for
+// in real time, which the clock counts too; a reply that has already ended
+// waits out the window on the clock instead of polling.
 std::string ReadReplyLine(CHttpFile* reply, uint32_t windowMs) {
   uint32_t deadline = ui::GetTickCount() + windowMs;
   char line[kReplyLine];
-  if (reply->ReadString(line, sizeof line) == nullptr) {
+  if (reply->ReadString(line, sizeof line, std::chrono::milliseconds(windowMs)) == nullptr) {
     int32_t left = static_cast<int32_t>(deadline - ui::GetTickCount());
     if (left > 0) ui::Sleep(static_cast<uint32_t>(left));
     return "";
@@ -111,12 +117,16 @@ std::string ReserveLocalArchive(const std::string& workspace, const std::string&
 
 }  // namespace
 
+bool IsReceiving() { return s_inRecvFile; }
+
 BOOL CSendwellCtrl::RecvFile() {
   if (s_inRecvFile) return FALSE;
   s_inRecvFile = TRUE;
   struct Clear {
     ~Clear() { s_inRecvFile = FALSE; }
   } clear;
+  // The mode this call was started in, whatever runs in its dialogs.
+  const BOOL viewMode = m_viewMode;
 
   std::unique_ptr<CSyncSession> session;
   try {
@@ -125,9 +135,15 @@ BOOL CSendwellCtrl::RecvFile() {
     ThrowError(E_FAIL, error.text());
   }
 
+  // Nowhere to receive the archive: nothing to ask the person or the service.
+  if (m_tempDir.empty()) {
+    MessageBox(window(), kNoWorkspace, kErrorReportCaption, MB_OK);
+    return FALSE;
+  }
+
   // 1. Where to put the documents.
   std::string destination = m_tempDir;
-  if (!m_viewMode) {
+  if (!viewMode) {
     std::string current = CurrentDirectory();
     std::string desktop;
     RegQueryText(kShellFoldersKey, "Desktop", &desktop, kMaxPath);
@@ -153,6 +169,7 @@ BOOL CSendwellCtrl::RecvFile() {
   BOOL result = FALSE;
   FileReference reference;
   ReplyKind kind = ReplyKind::kEmpty;
+  std::string report;
   bool failed = false;
   std::string localArchive;
 
@@ -170,7 +187,6 @@ BOOL CSendwellCtrl::RecvFile() {
     for (const auto& p : pieces) request->Write(p.data(), p.size());
     request->EndRequest();
     failed = !CheckStatus(window(), request.get(), kLocateScript);
-    std::string report;
     kind = ParseLocateReply(ReadReplyLine(request.get(), kLocateReplyMs), Domain, &reference,
                             &report);
     if (kind == ReplyKind::kError) MessageBox(window(), report, kErrorReportCaption, MB_OK);
@@ -183,8 +199,12 @@ BOOL CSendwellCtrl::RecvFile() {
   if (failed || kind == ReplyKind::kEmpty || kind == ReplyKind::kError) return FALSE;
   const std::string& url = reference.url;
   const std::string& name = reference.localName;
-  if (kind == ReplyKind::kUnusable || (m_tempDir + name).size() >= kMaxPath ||
-      destination.size() + 1 >= kMaxPath || m_tempDir.empty()) {
+  if (kind == ReplyKind::kUnusable) {
+    MessageBox(window(), kCannotDownload + report + ".", kErrorReportCaption, MB_OK);
+    return FALSE;
+  }
+  if (kind == ReplyKind::kTooLong || (m_tempDir + name).size() >= kMaxPath ||
+      destination.size() + 1 >= kMaxPath) {
     MessageBox(window(), kTooLong, kErrorReportCaption, MB_OK);
     return FALSE;
   }
@@ -238,7 +258,7 @@ BOOL CSendwellCtrl::RecvFile() {
   unpack.archive = localArchive;
   unpack.destination = destination;
   unpack.workspace = m_tempDir;
-  unpack.viewMode = m_viewMode;
+  unpack.viewMode = viewMode;
   unpack.owner = window();
   UnpackOutcome outcome = UnpackDownload(unpack);
   DeleteFile(localArchive);

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -34,6 +35,7 @@ class RecvFileTest : public testing_support::ModuleObjectTest {
  protected:
   void SetUp() override {
     ModuleObjectTest::SetUp();
+    cwd_ = CurrentDirectory();  // each chosen folder becomes the current one
     page_ = ui::GetBackend().CreatePage(400, 300);
     control_ = new CSendwellCtrl();
     IOleObject* object = control_;
@@ -46,6 +48,7 @@ class RecvFileTest : public testing_support::ModuleObjectTest {
     archive_ = Archive({{"Report.doc", "the downloaded report"}});
   }
   void TearDown() override {
+    SetCurrentDirectory(cwd_);
     control_->Release();
     ModuleObjectTest::TearDown();
   }
@@ -89,6 +92,7 @@ class RecvFileTest : public testing_support::ModuleObjectTest {
 
   FakeService service_;
   ScopedTempDir dir_;
+  std::string cwd_;
   ui::PageWindow* page_ = nullptr;
   CSendwellCtrl* control_ = nullptr;
   std::string dest_;
@@ -131,6 +135,97 @@ TEST_F(RecvFileTest, ViewFilePlacesTheDocumentInTheWorkspaceQuietly) {
   // Only the transfer shows: no chooser, no prompt, no message.
   ASSERT_EQ(ui::GetUser().log().size(), 1u);
   EXPECT_EQ(ui::GetUser().log()[0].title, "File Transfer Status");
+}
+
+TEST_F(RecvFileTest, ADownloadCalledDuringAViewIsRefusedAndLeavesTheViewAlone) {
+  ServeWell();
+  // A view replaces the workspace's copy without asking.
+  WriteFile(control_->m_tempDir + "Report.doc", "an older view");
+  std::vector<BOOL> nested;
+  ui::GetUser().AnswerWindow("File Transfer Status", [&](ui::UserWindow&) {
+    // The page's handlers run here, inside the transfer dialog.
+    nested = {control_->m_viewMode, control_->ViewFile(), control_->RecvFile(),
+              control_->m_viewMode};
+  });
+  EXPECT_TRUE(control_->ViewFile());
+  EXPECT_EQ(nested, (std::vector<BOOL>{TRUE, FALSE, FALSE, TRUE}));
+  EXPECT_FALSE(control_->m_viewMode);
+  EXPECT_EQ(ReadFile(control_->m_tempDir + "Report.doc"), "the downloaded report");
+  ASSERT_EQ(ui::GetUser().log().size(), 1u);  // no prompt, no message
+  EXPECT_EQ(Requests().size(), 3u);
+}
+
+TEST_F(RecvFileTest, AReplyLineNotCompleteWithinItsWindowCountsAsNone) {
+  // The locate reply's headers come at once, its line 6 s later: past the
+  // 5 s window, so nothing is fetched.
+  service_.On("POST", "/ws/xfile.asp", [](const FakeRequest&) {
+    FakeReply reply = Reply(200, "\\Downloads\\R1\\Report.ZIP\r\n");
+    reply.pauseAfter = 0;
+    reply.pauseMs = 6000;
+    return reply;
+  });
+  ui::GetUser().AnswerFolder(dest_);
+  EXPECT_FALSE(control_->RecvFile());
+  EXPECT_EQ(Requests().size(), 1u);
+  EXPECT_EQ(ui::GetUser().log().size(), 1u);  // the chooser only
+
+  // Half a "$" line in time and the rest after the clean-up's 100 ms: not
+  // shown, and the documents are placed all the same.
+  ServeWell();
+  service_.On("POST", "/ws/cleanup.asp", [](const FakeRequest&) {
+    FakeReply reply = Reply(200, "$Too late to be shown\r\n");
+    reply.pauseAfter = 4;
+    reply.pauseMs = 1000;
+    return reply;
+  });
+  ui::GetUser().Reset();
+  ui::GetUser().AnswerFolder(dest_);
+  EXPECT_TRUE(control_->RecvFile());
+  EXPECT_EQ(ReadFile(dest_ + "/Report.doc"), "the downloaded report");
+  EXPECT_EQ(Find("Error Occurred"), nullptr);
+  EXPECT_EQ(Requests().back(), "POST /ws/cleanup.asp");
+}
+
+TEST_F(RecvFileTest, AnUnusableReferenceSaysWhatIsWrong) {
+  struct Case {
+    std::string reply;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"\\downloads\\..\r\n",
+       "The file cannot be downloaded: the reference the service gave, \"\\downloads\\..\", "
+       "ends in \"..\" and so names no file."},
+      {"\\downloads\\\r\n",
+       "The file cannot be downloaded: the reference the service gave, \"\\downloads\\\", "
+       "ends in a folder separator and so names no file."},
+      {std::string("\\down\x01loads\\a.zip\r\n"),
+       "The file cannot be downloaded: the reference the service gave holds a control "
+       "character."},
+      {"\\" + std::string(300, 'a') + ".zip\r\n",
+       "The file cannot be downloaded: its name or the chosen folder is too long."},
+  };
+  for (const auto& k : cases) {
+    ui::GetUser().Reset();
+    std::string reply = k.reply;
+    service_.On("POST", "/ws/xfile.asp",
+                [reply](const FakeRequest&) { return Reply(200, reply); });
+    ui::GetUser().AnswerFolder(dest_);
+    EXPECT_FALSE(control_->RecvFile());
+    ASSERT_NE(Find("Error Occurred"), nullptr) << k.reply;
+    EXPECT_EQ(Find("Error Occurred")->text, k.message);
+  }
+  EXPECT_EQ(Requests().size(), std::size(cases));  // nothing fetched
+}
+
+TEST_F(RecvFileTest, WithoutAWorkspaceNothingIsAskedOrRequested) {
+  control_->m_tempDir.clear();
+  EXPECT_FALSE(control_->RecvFile());
+  EXPECT_FALSE(control_->ViewFile());
+  EXPECT_TRUE(service_.requests().empty());
+  ASSERT_EQ(ui::GetUser().log().size(), 2u);  // no chooser: the reason, twice
+  EXPECT_EQ(ui::GetUser().log()[0].text,
+            "The file cannot be downloaded: there is no private folder for temporary files to "
+            "receive it in.");
 }
 
 TEST_F(RecvFileTest, AnErrorReportEndsTheCallWithItsText) {

@@ -64,6 +64,28 @@ std::string FreeHoldName(const std::string& folder, const std::string& name) {
   }
 }
 
+// Moves a whole document from `staged` to folder + name. A file standing
+// there is replaced only when `replace` says the user agreed: it goes aside
+// under a free hold name and is deleted once the document is in place, or
+// put back when the document cannot be. A folder is never replaced. False
+// when the document was not placed.
+bool PlaceDocument(const std::string& staged, const std::string& folder, const std::string& name,
+                   bool replace) {
+  std::string target = folder + name;
+  std::string aside;
+  if (auto there = FindFile(target)) {
+    if (there->isDirectory || !replace) return false;
+    aside = FreeHoldName(folder, name);
+    if (!MoveFileNoReplace(target, aside)) return false;
+  }
+  if (!MoveFileNoReplace(staged, target)) {
+    if (!aside.empty()) MoveFileNoReplace(aside, target);
+    return false;
+  }
+  if (!aside.empty()) DeleteFile(aside);
+  return true;
+}
+
 std::string EntryName(const EntryInfoBlock& block) {
   return std::string(block.name, strnlen(block.name, sizeof block.name));
 }
@@ -102,6 +124,20 @@ UnpackOutcome UnpackDownload(const UnpackRequest& request) {
       rmdir(folder.c_str());
     }
   } removeScratch{scratch};
+
+  // Documents are unpacked into a folder of this run's own in the
+  // destination and then moved to their names: nothing of the user's is
+  // touched before a document is whole, and a folder standing at a
+  // document's own name does not keep it from taking another one.
+  std::string staging;
+  struct RemoveStaging {
+    const std::string& folder;
+    ~RemoveStaging() {
+      if (folder.empty()) return;
+      for (const auto& name : ListFolder(folder)) DeleteFile(folder + name);
+      rmdir(folder.c_str());
+    }
+  } removeStaging{staging};
 
   int32_t saved = s_overwriteChoice;
   bool overwriteAll = false;
@@ -155,12 +191,11 @@ UnpackOutcome UnpackDownload(const UnpackRequest& request) {
 
     // Settle a collision: keep, overwrite, or another name.
     std::string name = document;
-    bool conflict = false;
-    bool skip = false;
+    bool keep = false;
+    bool replace = overwriteAll;
     for (;;) {
       std::string target = dest + name;
-      auto there = FindFile(target);
-      if (!there || overwriteAll) break;
+      if (!FindFile(target) || overwriteAll) break;
       COverwritePrompt prompt;
       prompt.m_strNewName = "Copy of " + name;
       prompt.m_strPath = target;
@@ -169,54 +204,46 @@ UnpackOutcome UnpackDownload(const UnpackRequest& request) {
       prompt.DoModal();
       s_overwriteChoice = prompt.m_nChoice;
       if (s_overwriteChoice == COverwritePrompt::kSkip) {
-        conflict = true;
+        keep = true;
         break;
       }
       if (s_overwriteChoice == COverwritePrompt::kOverwrite) {
-        conflict = true;
         overwriteAll = prompt.m_bOverwriteAll != 0;
-        skip = there->isDirectory;  // a folder in the way is never replaced
+        replace = true;
         break;
       }
       // A new name must stay a name in the destination; anything else asks
       // again.
-      if (s_overwriteChoice == COverwritePrompt::kNewName &&
-          IsBareFileName(prompt.m_strNewName) && Fits(dest + prompt.m_strNewName)) {
+      if (s_overwriteChoice == COverwritePrompt::kNewName && IsBareFileName(prompt.m_strNewName) &&
+          Fits(dest + prompt.m_strNewName)) {
         name = prompt.m_strNewName;
       }
     }
-    if (skip || (conflict && s_overwriteChoice == COverwritePrompt::kSkip)) continue;
+    if (keep) continue;
 
-    // The user's file at the document's own name goes aside for as long as
-    // the new document is being placed.
-    std::string aside;
-    auto atName = FindFile(existing);
-    if (atName && !atName->isDirectory) {
-      aside = FreeHoldName(dest, document);
-      if (!Fits(aside) || !MoveFileNoReplace(existing, aside)) aside.clear();
+    if (staging.empty()) {
+      staging = dest + ".unpack.XXXXXX";
+      if (mkdtemp(staging.data()) == nullptr) {
+        staging.clear();
+        MessageBox(nullptr, kCannotPlace, kErrorCaption, MB_OK | MB_ICONSTOP);
+        success = false;
+        break;
+      }
+      staging += '/';
     }
     int extracted;
     {
       CZipFile zip(innerPath.c_str());
       if (request.viewMode) zip.SetExtractOption(true);
-      extracted = zip.Extract(Quoted(document).c_str(), dest.c_str(), nullptr, nullptr);
+      extracted = zip.Extract(Quoted(document).c_str(), staging.c_str(), nullptr, nullptr);
     }
-    if (extracted != 0) {
-      if (!aside.empty()) MoveFileNoReplace(aside, existing);
+    if (extracted != 0 || !PlaceDocument(staging + document, dest, name, replace)) {
+      DeleteFile(staging + document);
       MessageBox(nullptr, kCannotPlace, kErrorCaption, MB_OK | MB_ICONSTOP);
       success = false;
       break;
     }
     DeleteFile(innerPath);
-    if (name != document) {
-      // The new document takes the chosen name; the user's file its own again.
-      if (!MoveFileNoReplace(existing, dest + name)) {
-        MoveFileNoReplace(existing, FreeHoldName(dest, name));
-      }
-      if (!aside.empty()) MoveFileNoReplace(aside, existing);
-    } else if (!aside.empty()) {
-      DeleteFile(aside);
-    }
     if (request.viewMode) {
       s_overwriteChoice = saved;
       overwriteAll = false;

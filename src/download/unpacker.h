@@ -3,15 +3,18 @@
 // Each entry of the downloaded archive is an inner archive holding one
 // document. Every entry is first extracted into a folder of this run's own
 // in the workspace (removed when the run ends, with the inner archives of
-// skipped entries); its document is then placed in the destination, and every collision with an existing
-// file or folder is settled with the user through COverwritePrompt. The
-// user's own files are never lost: an existing file is moved aside under a
-// free hold name and deleted only once the new document is in place, and
-// put back when placing fails; a folder is never moved, replaced or
-// deleted. Only bare file names from the archive are used to build paths,
-// so nothing is written outside the workspace and the destination. Nothing
-// is unpacked that would not fit the free space where it goes, or that is
-// larger than MaxUnpackedBytes().
+// skipped entries); its document is unpacked into a hidden folder of the
+// run's own in the destination (removed when the run ends) and then moved
+// to the name settled with the user through COverwritePrompt. The user's
+// own files are never lost: a file the user chose to replace is moved aside
+// under a free hold name and deleted only once the new document is in
+// place, and put back when placing fails; a file at the document's name
+// stays where it is when the document takes another name. A folder is never
+// moved, replaced or deleted: a document asked to replace one is not
+// placed, which is a failure. Only bare file names from the archive are
+// used to build paths, so nothing is written outside the workspace and the
+// destination. Nothing is unpacked that would not fit the free space where
+// it goes, or that is larger than MaxUnpackedBytes().
 #ifndef SENDWELL_SRC_DOWNLOAD_UNPACKER_H_
 #define SENDWELL_SRC_DOWNLOAD_UNPACKER_H_
 

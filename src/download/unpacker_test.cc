@@ -4,10 +4,12 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdlib>
 #include <functional>
+#include <map>
 #include <string>
 #include <utility>
 #include <vector>
@@ -88,42 +90,104 @@ TEST_F(UnpackerTest, PlacesNewDocumentsAndSaysSo) {
   EXPECT_TRUE(Files(workspace_).empty());
 }
 
+// The prompt's answers, as a person gives them.
+void Keep(ui::UserWindow& w) { w.click(kSkip), w.key("Enter"); }
+void Replace(ui::UserWindow& w) { w.click(kOverwrite), w.key("Enter"); }
+std::function<void(ui::UserWindow&)> Rename(std::string name) {
+  return [name](ui::UserWindow& w) {
+    w.click(kNewNameChoice);
+    w.setText(kNewName, name);
+    w.key("Enter");
+  };
+}
+
 TEST_F(UnpackerTest, EachAnswerLeavesExactlyTheFilesItShould) {
+  // A name ending in '/' is a folder holding one file, "inside".
+  using Folder = std::map<std::string, std::string>;
   struct Case {
     const char* name;
-    std::function<void(ui::UserWindow&)> answer;
-    std::vector<std::string> files;
-    const char* reportContent;  // Report.doc afterwards
-    const char* extra;          // the other file that must hold the download
+    Folder before;
+    std::vector<std::function<void(ui::UserWindow&)>> answers;
+    UnpackOutcome outcome;
+    Folder after;
   };
+  const Folder mine = {{"Report.doc", "mine"}};
   const Case cases[] = {
-      {"skip", [](ui::UserWindow& w) { w.click(kSkip), w.key("Enter"); },
-       {"Report.doc"}, "mine", nullptr},
-      {"overwrite", [](ui::UserWindow& w) { w.click(kOverwrite), w.key("Enter"); },
-       {"Report.doc"}, "downloaded", nullptr},
+      {"keep", mine, {Keep}, UnpackOutcome::kRetrieved, mine},
+      {"overwrite", mine, {Replace}, UnpackOutcome::kRetrieved, {{"Report.doc", "downloaded"}}},
+      {"overwrite with the hold name taken",
+       {{"Report.doc", "mine"}, {"Hold Copy of Report.doc", "older"}},
+       {Replace},
+       UnpackOutcome::kRetrieved,
+       {{"Report.doc", "downloaded"}, {"Hold Copy of Report.doc", "older"}}},
       {"new name",
-       [](ui::UserWindow& w) {
-         w.click(kNewNameChoice);
-         w.setText(kNewName, "New.doc");
-         w.key("Enter");
-       },
-       {"New.doc", "Report.doc"}, "mine", "New.doc"},
+       mine,
+       {Rename("New.doc")},
+       UnpackOutcome::kRetrieved,
+       {{"Report.doc", "mine"}, {"New.doc", "downloaded"}}},
+      {"taken new name, then overwrite it",
+       {{"Report.doc", "mine"}, {"Taken.doc", "taken"}},
+       {Rename("Taken.doc"), Replace},
+       UnpackOutcome::kRetrieved,
+       {{"Report.doc", "mine"}, {"Taken.doc", "downloaded"}}},
+      {"a folder at the name, then a new name",
+       {{"Report.doc/", "kept"}},
+       {Rename("New.doc")},
+       UnpackOutcome::kRetrieved,
+       {{"Report.doc/", "kept"}, {"New.doc", "downloaded"}}},
+      {"a folder at the name, then overwrite",
+       {{"Report.doc/", "kept"}},
+       {Replace},
+       UnpackOutcome::kFailed,
+       {{"Report.doc/", "kept"}}},
+      {"a folder at the new name, then overwrite",
+       {{"Report.doc", "mine"}, {"Taken.doc/", "kept"}},
+       {Rename("Taken.doc"), Replace},
+       UnpackOutcome::kFailed,
+       {{"Report.doc", "mine"}, {"Taken.doc/", "kept"}}},
+  };
+  auto clear = [this] {
+    for (const auto& f : Files(dest_)) {
+      DeleteFile(dest_ + f + "/inside");
+      rmdir((dest_ + f).c_str());
+      DeleteFile(dest_ + f);
+    }
+  };
+  auto snapshot = [this] {
+    Folder now;
+    for (const auto& f : Files(dest_)) {
+      bool folder = FindFile(dest_ + f)->isDirectory;
+      now[folder ? f + "/" : f] = ReadFile(dest_ + f + (folder ? "/inside" : ""));
+    }
+    return now;
   };
   for (const auto& k : cases) {
     ui::GetUser().Reset();
-    for (const auto& f : Files(dest_)) DeleteFile(dest_ + f);
-    WriteFile(dest_ + "Report.doc", "mine");
-    Answer(k.answer);
-    EXPECT_EQ(Unpack(Archive({{"Report.doc", "downloaded"}})), UnpackOutcome::kRetrieved)
-        << k.name;
-    EXPECT_EQ(Files(dest_), k.files) << k.name;
-    EXPECT_EQ(ReadFile(dest_ + "Report.doc"), k.reportContent) << k.name;
-    if (k.extra) {
-      EXPECT_EQ(ReadFile(dest_ + k.extra), "downloaded") << k.name;
+    clear();
+    for (const auto& [name, content] : k.before) {
+      if (name.back() == '/') {
+        mkdir((dest_ + name).c_str(), 0700);
+        WriteFile(dest_ + name + "inside", content);
+      } else {
+        WriteFile(dest_ + name, content);
+      }
     }
-    // Nothing is left in the workspace, skipped or not.
+    for (const auto& answer : k.answers) Answer(answer);
+    EXPECT_EQ(Unpack(Archive({{"Report.doc", "downloaded"}})), k.outcome) << k.name;
+    // Nothing else is left in the destination, nor in the workspace.
+    EXPECT_EQ(snapshot(), k.after) << k.name;
     EXPECT_TRUE(Files(workspace_).empty()) << k.name;
+    EXPECT_EQ(Shown("dialog"), static_cast<int>(k.answers.size())) << k.name;
+    const ui::LogEntry& last = ui::GetUser().log().back();
+    if (k.outcome == UnpackOutcome::kRetrieved) {
+      EXPECT_EQ(last.text, "Files have been successfully retrieved.") << k.name;
+    } else {
+      EXPECT_EQ(last.text, "Unable to unzip file to destination directory!") << k.name;
+      EXPECT_EQ(last.title, "Error") << k.name;
+      EXPECT_EQ(last.icon, "stop") << k.name;
+    }
   }
+  clear();
 }
 
 TEST_F(UnpackerTest, ThePromptOpensOnTheRememberedChoice) {
@@ -217,14 +281,6 @@ TEST_F(UnpackerTest, TheUsersFileSurvivesAFailedPlacementAndATakenHoldName) {
   EXPECT_EQ(ReadFile(dest_ + "Report.doc"), "mine");
   EXPECT_EQ(ReadFile(dest_ + "Hold Copy of Report.doc"), "an older hold");
   EXPECT_EQ(Files(dest_).size(), 2u);
-}
-
-TEST_F(UnpackerTest, AFolderInTheWayIsNeverReplaced) {
-  mkdir((dest_ + "Report.doc").c_str(), 0700);
-  WriteFile(dest_ + "Report.doc/inside", "kept");
-  Answer([](ui::UserWindow& w) { w.click(kOverwrite), w.key("Enter"); });
-  EXPECT_EQ(Unpack(Archive({{"Report.doc", "downloaded"}})), UnpackOutcome::kRetrieved);
-  EXPECT_EQ(ReadFile(dest_ + "Report.doc/inside"), "kept");
 }
 
 TEST_F(UnpackerTest, ViewModePlacesTheFirstDocumentWithoutAskingOrTelling) {

@@ -22,6 +22,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (char c : reference.url) FUZZ_CHECK(static_cast<unsigned char>(c) >= 0x20);
   } else if (kind == ReplyKind::kError) {
     FUZZ_CHECK(!line.empty() && line[0] == '$');
+  } else if (kind == ReplyKind::kUnusable) {
+    FUZZ_CHECK(!report.empty());  // the person is told what is wrong
   }
   return 0;
 }

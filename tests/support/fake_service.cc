@@ -48,20 +48,29 @@ struct FakeService::Impl {
     if (reply.delayMs > 0) std::this_thread::sleep_for(std::chrono::milliseconds(reply.delayMs));
     res.status = reply.status;
     for (const auto& [name, value] : reply.headers) res.set_header(name, value);
-    if (reply.cutAfter < 0) {
+    if (reply.cutAfter < 0 && reply.pauseAfter < 0) {
       res.set_content(reply.body, reply.contentType);
       return;
     }
     auto content = std::make_shared<std::string>(reply.body);
-    int64_t cut = reply.cutAfter;
-    res.set_content_provider(
-        content->size(), reply.contentType,
-        [content, cut](size_t offset, size_t length, httplib::DataSink& sink) {
-          if (static_cast<int64_t>(offset) >= cut) return false;  // drops the connection
-          size_t n = std::min<size_t>(length, static_cast<size_t>(cut) - offset);
-          sink.write(content->data() + offset, n);
-          return true;
-        });
+    int64_t cut = reply.cutAfter < 0 ? static_cast<int64_t>(content->size()) : reply.cutAfter;
+    int64_t pause = reply.pauseAfter;
+    int pauseMs = reply.pauseMs;
+    auto paused = std::make_shared<bool>(false);
+    res.set_content_provider(content->size(), reply.contentType,
+                             [content, cut, pause, pauseMs, paused](size_t offset, size_t length,
+                                                                    httplib::DataSink& sink) {
+                               auto at = static_cast<int64_t>(offset);
+                               if (at >= cut) return false;  // drops the connection
+                               if (at >= pause && pause >= 0 && !*paused) {
+                                 *paused = true;
+                                 std::this_thread::sleep_for(std::chrono::milliseconds(pauseMs));
+                               }
+                               int64_t end = cut;
+                               if (pause > at && !*paused) end = std::min(end, pause);
+                               size_t n = std::min<size_t>(length, static_cast<size_t>(end - at));
+                               return sink.write(content->data() + offset, n);
+                             });
   }
 };
 

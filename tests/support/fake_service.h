@@ -39,6 +39,10 @@ struct FakeReply {
   int64_t cutAfter = -1;
   // Wait this long before answering.
   int delayMs = 0;
+  // Send the headers and this many body bytes, then wait pauseMs before the
+  // rest (-1: no pause).
+  int64_t pauseAfter = -1;
+  int pauseMs = 0;
   std::map<std::string, std::string> headers;
 };
 
