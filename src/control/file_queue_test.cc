@@ -2,6 +2,7 @@
 // a person would: files dropped on the control window, the dialog answered
 // by the scripted user.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <string>
@@ -125,6 +126,9 @@ TEST_F(FileQueueTest, DropsQueueInReverseOrderWithDuplicatesAndSkipFoldersWithAB
   std::string a = File("a", 1), b = File("b", 1), c = File("c", 1);
   std::string folder = dir_.path() + "/folder";
   mkdir(folder.c_str(), 0700);
+  // Not plain files: packing one would wait on it for ever.
+  std::string pipe = dir_.path() + "/pipe";
+  ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
   std::string gone = dir_.path() + "/gone";
   std::string tooLong = "/" + std::string(300, 'x');
   std::vector<std::string> firstQueue;
@@ -134,11 +138,11 @@ TEST_F(FileQueueTest, DropsQueueInReverseOrderWithDuplicatesAndSkipFoldersWithAB
       EXPECT_EQ(control_->m_fileQueue, (std::vector<std::string>{c, b, a, a}));
       EXPECT_EQ(w.items(kList).size(), 4u);
     });
-    Drop(control_, {a, folder, gone, tooLong});  // reopens the list
+    Drop(control_, {a, folder, gone, tooLong, pipe, "/dev/null"});  // reopens the list
   });
   Drop(control_, {a, b, c});
   EXPECT_EQ(firstQueue, (std::vector<std::string>{c, b, a}));
-  EXPECT_EQ(Count("beep"), 3);
+  EXPECT_EQ(Count("beep"), 5);
 }
 
 TEST_F(FileQueueTest, ClosingTheListPutsItsTotalInTheDropCount) {
