@@ -99,6 +99,7 @@ void CSendwellCtrl::ShowFileList() {
 
 void CSendwellCtrl::EmptyList() {
   m_fileQueue.clear();
+  ++m_emptyListCount;
   InvalidateControl();
   m_queuedMB = 0;
 }

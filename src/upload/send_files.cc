@@ -74,14 +74,40 @@ void RemoveQueued(std::vector<std::string>& queue, const std::string& path, size
   if (it != queue.end()) queue.erase(it);
 }
 
+// Controls whose SendFiles came while another upload ran, oldest first,
+// each holding a reference; they run, in turn, once it has ended.
+std::vector<CSendwellCtrl*> s_waiting;
+
+void RunWaitingUploads() {
+  while (!s_inSendFiles && !s_waiting.empty()) {
+    CSendwellCtrl* next = s_waiting.front();
+    s_waiting.erase(s_waiting.begin());
+    next->SendFiles();
+    next->Release();
+  }
+}
+
 }  // namespace
 
 bool IsSending() { return s_inSendFiles; }
 
 void CSendwellCtrl::SendFiles() {
-  // Nested uploads (from an event handler during this one's dialogs) are
-  // not started: they would pack the queue this one is sending.
-  if (s_inSendFiles || m_fileQueue.empty()) return;
+  if (m_fileQueue.empty()) return;
+  // An upload asked for during another one's dialogs (a page timer, another
+  // control) cannot start now, as it could pack the queue being sent, and
+  // is not dropped either: the page waits for its SendFilesComplete.
+  if (s_inSendFiles) {
+    if (std::find(s_waiting.begin(), s_waiting.end(), this) == s_waiting.end()) {
+      AddRef();
+      s_waiting.push_back(this);
+    }
+    return;
+  }
+  SendQueue();
+  RunWaitingUploads();
+}
+
+void CSendwellCtrl::SendQueue() {
   s_inSendFiles = TRUE;
   struct Clear {
     ~Clear() { s_inSendFiles = FALSE; }
@@ -125,16 +151,20 @@ void CSendwellCtrl::SendFiles() {
   RemoveQueued(m_fileQueue, commandFile, documents);
 
   if (packing.m_nZipResult != 0) {
+    DeleteFile(archive);
     MessageBox(window(), kPackingFailed, appName, MB_OK);
     return;
   }
+  uint32_t emptied = m_emptyListCount;
   BOOL sent = PostArchive(archive);
   DeleteFile(archive);
   if (sent) {
     // Only what was sent leaves the queue: files dropped while the upload's
-    // dialogs were open stay for the next Send.
-    m_fileQueue.erase(m_fileQueue.begin(),
-                      m_fileQueue.begin() + static_cast<ptrdiff_t>(documents));
+    // dialogs were open stay for the next Send. After an EmptyList in that
+    // time nothing sent is left, and a path queued since is a new drop.
+    if (m_emptyListCount == emptied) {
+      for (size_t i = 0; i < documents; ++i) RemoveQueued(m_fileQueue, packed[i]);
+    }
     m_queuedMB = 0;
     for (const auto& path : m_fileQueue) {
       auto info = GetFileInfo(path);
@@ -145,5 +175,8 @@ void CSendwellCtrl::SendFiles() {
   } else {
     MessageBox(window(), kNotSentMessage, kCaption, MB_OK);
   }
+  // The page may start the next upload or open the file list from its
+  // handler: this one is over.
+  s_inSendFiles = FALSE;
   FireEvent(eventidSendFilesComplete);
 }
