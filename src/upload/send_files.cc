@@ -123,7 +123,7 @@ void CSendwellCtrl::SendQueue() {
   std::string archive = ReserveArchive(m_tempDir, Acct, SubAcct);
   // The command file lives in a folder of this upload's own, so that two
   // uploads at once cannot swap command files.
-  std::string folder = m_tempDir + "upload.XXXXXX";
+  std::string folder = m_tempDir + kUploadFolderPrefix + "XXXXXX";
   bool ready = !archive.empty() && mkdtemp(folder.data()) != nullptr;
   std::string commandFile = folder + "/" + kCommandFileName;
   ready = ready && WriteCommandFile(commandFile, CommandText(Acct, SubAcct, FolderID, Domain,
