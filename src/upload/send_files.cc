@@ -137,6 +137,9 @@ void CSendwellCtrl::SendQueue() {
   }
 
   size_t documents = m_fileQueue.size();
+  // From here the page's timers and the person's drops run in the upload's
+  // dialogs.
+  uint32_t emptied = m_emptyListCount;
   m_fileQueue.push_back(commandFile);
   std::vector<std::string> packed = m_fileQueue;
   CZipStatusDlg packing;
@@ -155,7 +158,6 @@ void CSendwellCtrl::SendQueue() {
     MessageBox(window(), kPackingFailed, appName, MB_OK);
     return;
   }
-  uint32_t emptied = m_emptyListCount;
   BOOL sent = PostArchive(archive);
   DeleteFile(archive);
   if (sent) {

@@ -292,23 +292,27 @@ TEST_F(SendFilesTest, OnlyThePathsSentLeaveTheQueue) {
   std::string late = Doc("late.txt", "dropped while the transfer ran");
   control_->SubAcct = "S";
   control_->IgnoreLimit = TRUE;
+  constexpr char kTransfer[] = "File Transfer Status";
+  constexpr char kPacking[] = "Prepare Files Status";
   struct Case {
     const char* name;
-    bool pageEmpties;                  // the page's EmptyList while the transfer dialog is open
+    const char* during;                // the dialog open while the page and the person act
+    bool pageEmpties;                  // the page's EmptyList
     std::vector<std::string> dropped;  // then the person's drop
     std::vector<std::string> left;
   };
   const Case cases[] = {
-      {"nothing meanwhile", false, {}, {}},
-      {"a new file dropped", false, {late}, {late}},
-      {"a sent file dropped again", false, {a}, {a}},
-      {"the list emptied", true, {}, {}},
-      {"the list emptied, then a drop", true, {late}, {late}},
-      {"the list emptied, then a sent file dropped again", true, {a}, {a}},
+      {"nothing meanwhile", kTransfer, false, {}, {}},
+      {"a new file dropped", kTransfer, false, {late}, {late}},
+      {"a sent file dropped again", kTransfer, false, {a}, {a}},
+      {"the list emptied", kTransfer, true, {}, {}},
+      {"the list emptied, then a drop", kTransfer, true, {late}, {late}},
+      {"the list emptied, then a sent file dropped again", kTransfer, true, {a}, {a}},
+      {"the list emptied before packing, then a sent file dropped again", kPacking, true, {a}, {a}},
   };
   for (const auto& k : cases) {
     ui::GetUser().Reset();
-    ui::GetUser().AnswerWindow("File Transfer Status", [&](ui::UserWindow&) {
+    ui::GetUser().AnswerWindow(k.during, [&](ui::UserWindow&) {
       if (k.pageEmpties) control_->EmptyList();
       if (!k.dropped.empty()) ui::GetBackend().DropFiles(control_->window(), k.dropped);
     });
