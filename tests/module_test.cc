@@ -169,19 +169,45 @@ TEST_F(ModuleTest, RegisteringWhenTheWorkspaceCannotBeCreatedStillSucceeds) {
   EXPECT_EQ(Register(module), S_OK);
 }
 
-TEST_F(ModuleTest, LoadAndUnloadDeletePlainFilesButKeepFolders) {
+// What a killed process leaves: the folders of its own operations, each
+// with a copy of a document in it.
+void LeaveRunFolders(const std::string& tag) {
+  std::string inner = std::string(getenv("TMPDIR")) + "/Vaultry/";
+  mkdir(inner.c_str(), 0700);
+  for (std::string folder :
+       {Workspace() + "upload." + tag, Workspace() + "unpack." + tag, inner + "run." + tag}) {
+    ASSERT_EQ(mkdir(folder.c_str(), 0700), 0) << folder;
+    WriteFile(folder + "/0.z", "an encrypted copy");
+  }
+}
+int RunFoldersLeft(const std::string& tag) {
+  std::string inner = std::string(getenv("TMPDIR")) + "/Vaultry/";
+  return PathExists(Workspace() + "upload." + tag) + PathExists(Workspace() + "unpack." + tag) +
+         PathExists(inner + "run." + tag);
+}
+
+TEST_F(ModuleTest, LoadAndUnloadDeletePlainFilesAndLeftRunFoldersButKeepOtherFolders) {
   std::string ws = Workspace();
   ASSERT_EQ(mkdir(ws.c_str(), 0700), 0);
   WriteFile(ws + "readonly.pcv", "stale");
   chmod((ws + "readonly.pcv").c_str(), 0400);
   mkdir((ws + "sub").c_str(), 0700);
   WriteFile(ws + "sub/inner", "kept");
+  LeaveRunFolders("load");
+  // A link with a run folder's name is removed, never followed.
+  ScopedTempDir elsewhere;
+  WriteFile(elsewhere.path() + "/precious", "user data");
+  ASSERT_EQ(symlink(elsewhere.path().c_str(), (ws + "upload.link").c_str()), 0);
   HMODULE module = Load();
   EXPECT_FALSE(PathExists(ws + "readonly.pcv"));
   EXPECT_EQ(ReadFile(ws + "sub/inner"), "kept");
+  EXPECT_EQ(RunFoldersLeft("load"), 0);
+  EXPECT_EQ(ReadFile(elsewhere.path() + "/precious"), "user data");
   WriteFile(ws + "CMDFILE", "left over");
+  LeaveRunFolders("unload");
   FreeLibrary(module);
   EXPECT_FALSE(PathExists(ws + "CMDFILE"));
+  EXPECT_EQ(RunFoldersLeft("unload"), 0);
   EXPECT_EQ(ReadFile(ws + "sub/inner"), "kept");
 }
 
@@ -195,6 +221,7 @@ TEST_F(ModuleTest, AWorkspaceInUseByAnotherProcessIsNotEmptied) {
     // Another process of the module, in the middle of an upload.
     HMODULE module = LoadLibrary(ModulePath());
     WriteFile(Workspace() + "busy.pcv", "being sent");
+    LeaveRunFolders("busy");
     char c = 'r';
     if (module == nullptr || write(ready[1], &c, 1) != 1) _exit(1);
     if (read(done[0], &c, 1) != 1) _exit(1);
@@ -206,6 +233,7 @@ TEST_F(ModuleTest, AWorkspaceInUseByAnotherProcessIsNotEmptied) {
   EXPECT_EQ(ReadFile(Workspace() + "busy.pcv"), "being sent");
   FreeLibrary(module);
   EXPECT_EQ(ReadFile(Workspace() + "busy.pcv"), "being sent");
+  EXPECT_EQ(RunFoldersLeft("busy"), 3);
   ASSERT_EQ(write(done[1], "d", 1), 1);
   int status = 0;
   waitpid(child, &status, 0);
@@ -213,6 +241,7 @@ TEST_F(ModuleTest, AWorkspaceInUseByAnotherProcessIsNotEmptied) {
   // Alone again: the next load cleans up what the other process left.
   FreeLibrary(Load());
   EXPECT_FALSE(PathExists(Workspace() + "busy.pcv"));
+  EXPECT_EQ(RunFoldersLeft("busy"), 0);
 }
 
 TEST_F(ModuleTest, AWorkspaceThatIsALinkIsNeverEmptied) {

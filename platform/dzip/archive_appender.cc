@@ -50,8 +50,11 @@ DzipResult AddFileToArchive(const AddRequest& request, ProgressReporter* major,
   EntrySource source;
   source.name = BareFileName(request.input_path);
   if (source.name.empty()) return kDzipBadItemSpec;
-  ScopedFd input(open(request.input_path.c_str(), O_RDONLY | O_CLOEXEC));
-  if (input.get() < 0 || fstat(input.get(), &source.st) != 0 || !S_ISREG(source.st.st_mode)) {
+  // Opened without waiting, so that a pipe with no writer (or a device) is
+  // refused below instead of blocking the caller for ever.
+  ScopedFd input(open(request.input_path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+  if (input.get() < 0 || fstat(input.get(), &source.st) != 0 || !S_ISREG(source.st.st_mode) ||
+      fcntl(input.get(), F_SETFL, fcntl(input.get(), F_GETFL) & ~O_NONBLOCK) != 0) {
     return kDzipCannotReadInput;
   }
   source.fd = input.get();

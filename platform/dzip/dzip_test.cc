@@ -2,6 +2,7 @@
 // in place, failures that leave the archive as it was, progress, records.
 #include <gtest/gtest.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -140,6 +141,12 @@ TEST_F(DzipTest, FailedAddsLeaveTheArchiveAsItWas) {
   // A missing or unreadable input.
   EXPECT_EQ(Pack(archive, Path("missing.txt")), kDzipCannotReadInput);
   EXPECT_EQ(Pack(archive, dir_.path()), kDzipCannotReadInput);
+  EXPECT_EQ(ReadFile(archive), before);
+
+  // Not a plain file: refused at once, never waited on (a pipe with no writer).
+  ASSERT_EQ(mkfifo(Path("pipe").c_str(), 0600), 0);
+  EXPECT_EQ(Pack(archive, Path("pipe")), kDzipCannotReadInput);
+  EXPECT_EQ(Pack(archive, "/dev/null"), kDzipCannotReadInput);
   EXPECT_EQ(ReadFile(archive), before);
 
   // Stopped by the callback half-way through a large file.

@@ -9,13 +9,13 @@
 std::optional<FileInfo> FindFile(const std::string& path) {
   struct stat st;
   if (lstat(path.c_str(), &st) != 0) return std::nullopt;
-  return FileInfo{S_ISDIR(st.st_mode), static_cast<uint64_t>(st.st_size)};
+  return FileInfo{S_ISDIR(st.st_mode), static_cast<uint64_t>(st.st_size), S_ISREG(st.st_mode)};
 }
 
 std::optional<FileInfo> GetFileInfo(const std::string& path) {
   struct stat st;
   if (stat(path.c_str(), &st) != 0) return std::nullopt;
-  return FileInfo{S_ISDIR(st.st_mode), static_cast<uint64_t>(st.st_size)};
+  return FileInfo{S_ISDIR(st.st_mode), static_cast<uint64_t>(st.st_size), S_ISREG(st.st_mode)};
 }
 
 bool DeleteFile(const std::string& path) {

@@ -12,6 +12,7 @@
 struct FileInfo {
   bool isDirectory;
   uint64_t size;
+  bool isRegular;  // a plain file: not a folder, pipe, socket or device
 };
 
 // Looks the path up without following a final symlink; nullopt when absent.

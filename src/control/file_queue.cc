@@ -50,9 +50,10 @@ void CSendwellCtrl::OnDropFiles(HDROP drop) {
     char path[kMaxPath];
     uint32_t length = DragQueryFile(drop, i, path, sizeof path);
     // A path that does not fit, or is gone, is skipped like a folder: a cut
-    // path could name another file, which would then be uploaded.
+    // path could name another file, which would then be uploaded. So is a
+    // pipe, socket or device, which packing could wait on for ever.
     auto info = length < sizeof path && path[0] != '\0' ? GetFileInfo(path) : std::nullopt;
-    if (!info || info->isDirectory) {
+    if (!info || !info->isRegular) {
       MessageBeep();
       continue;
     }
@@ -98,6 +99,7 @@ void CSendwellCtrl::ShowFileList() {
 
 void CSendwellCtrl::EmptyList() {
   m_fileQueue.clear();
+  ++m_emptyListCount;
   InvalidateControl();
   m_queuedMB = 0;
 }

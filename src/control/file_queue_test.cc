@@ -2,6 +2,7 @@
 // a person would: files dropped on the control window, the dialog answered
 // by the scripted user.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <string>
@@ -22,8 +23,23 @@ namespace {
 using testing_support::ScopedTempDir;
 
 constexpr char kFileList[] = "Sendwell File List";
+constexpr char kLimitCaption[] = "Kelmarsh Sendwell";
 enum { kCancel = 1, kRemove = 2, kRemoveAll = 3, kBrowse = 4, kSend = 5, kList = 210,
        kCount = 211, kKB = 213, kTypeLabel = 231, kTypeNames = 232 };
+
+// Records the queue's length at each paint of the slot: the full slot is
+// drawn exactly when it was not 0.
+class PaintRecordingCtrl : public CSendwellCtrl {
+ public:
+  std::vector<size_t> painted;
+
+ protected:
+  ~PaintRecordingCtrl() override = default;
+  void OnDraw(ui::Bitmap& dc, const ui::Rect& bounds, const ui::Rect& invalid) override {
+    painted.push_back(m_fileQueue.size());
+    CSendwellCtrl::OnDraw(dc, bounds, invalid);
+  }
+};
 
 class FileQueueTest : public testing_support::ModuleObjectTest {
  protected:
@@ -40,8 +56,9 @@ class FileQueueTest : public testing_support::ModuleObjectTest {
     ModuleObjectTest::TearDown();
   }
 
-  CSendwellCtrl* Activate(int width, int height) {
-    auto* c = new CSendwellCtrl();
+  template <typename Ctrl = CSendwellCtrl>
+  Ctrl* Activate(int width, int height) {
+    auto* c = new Ctrl();
     IOleObject* object = c;
     EXPECT_EQ(object->DoVerb(OLEIVERB_INPLACEACTIVATE, page_, width, height), S_OK);
     return c;
@@ -121,10 +138,52 @@ TEST_F(FileQueueTest, TheLimitRefusesTheNextDropOnceReached) {
   EXPECT_EQ(log[1].icon, "none");
 }
 
+TEST_F(FileQueueTest, ADropIsRefusedOnceTheCountReachesTheLimit) {
+  struct Case {
+    int32_t queuedMB;
+    int32_t limit;
+    bool refused;
+  };
+  const Case cases[] = {{4, 5, false}, {5, 5, true}, {6, 5, true}, {0, 0, true}, {0, 1, false}};
+  control_->IgnoreLimit = FALSE;
+  std::string file = File("f", 1);
+  for (const auto& k : cases) {
+    ui::GetUser().Reset();
+    control_->m_fileQueue.clear();
+    control_->m_queuedMB = k.queuedMB;
+    control_->Limit = k.limit;
+    bool queued = false;
+    if (!k.refused) OnFileList([&](ui::UserWindow&) { queued = control_->GetFileCount() == 1; });
+    Drop(control_, {file});
+    EXPECT_EQ(queued, !k.refused) << k.queuedMB << "/" << k.limit;
+    EXPECT_EQ(ui::GetUser().log()[0].title, k.refused ? kLimitCaption : kFileList)
+        << k.queuedMB << "/" << k.limit;
+  }
+}
+
+TEST_F(FileQueueTest, ADropCountsEachFileInWholeUnitsOf1024000Bytes) {
+  struct Case {
+    uint64_t size;
+    int32_t units;
+  };
+  const Case cases[] = {{0, 0}, {1, 1}, {1024000, 1}, {1024001, 2}, {2048000, 2}};
+  for (const auto& k : cases) {
+    control_->EmptyList();
+    std::string path = File("f" + std::to_string(k.size), k.size);
+    int32_t counted = -1;
+    OnFileList([&](ui::UserWindow&) { counted = control_->m_queuedMB; });
+    Drop(control_, {path});
+    EXPECT_EQ(counted, k.units) << k.size;
+  }
+}
+
 TEST_F(FileQueueTest, DropsQueueInReverseOrderWithDuplicatesAndSkipFoldersWithABeep) {
   std::string a = File("a", 1), b = File("b", 1), c = File("c", 1);
   std::string folder = dir_.path() + "/folder";
   mkdir(folder.c_str(), 0700);
+  // Not plain files: packing one would wait on it for ever.
+  std::string pipe = dir_.path() + "/pipe";
+  ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
   std::string gone = dir_.path() + "/gone";
   std::string tooLong = "/" + std::string(300, 'x');
   std::vector<std::string> firstQueue;
@@ -134,11 +193,11 @@ TEST_F(FileQueueTest, DropsQueueInReverseOrderWithDuplicatesAndSkipFoldersWithAB
       EXPECT_EQ(control_->m_fileQueue, (std::vector<std::string>{c, b, a, a}));
       EXPECT_EQ(w.items(kList).size(), 4u);
     });
-    Drop(control_, {a, folder, gone, tooLong});  // reopens the list
+    Drop(control_, {a, folder, gone, tooLong, pipe, "/dev/null"});  // reopens the list
   });
   Drop(control_, {a, b, c});
   EXPECT_EQ(firstQueue, (std::vector<std::string>{c, b, a}));
-  EXPECT_EQ(Count("beep"), 3);
+  EXPECT_EQ(Count("beep"), 5);
 }
 
 TEST_F(FileQueueTest, ClosingTheListPutsItsTotalInTheDropCount) {
@@ -321,6 +380,31 @@ TEST_F(FileQueueTest, DocumentTypesAreOfferedWithTheDefaultSelected) {
     control_->Browse();
   }
   EXPECT_EQ(CFileList::SplitTypes("one|"), std::vector<std::string>{"one"});
+}
+
+TEST_F(FileQueueTest, TheSlotRepaintsAfterADropAfterTheListClosesAndAfterEmptyList) {
+  auto* c = Activate<PaintRecordingCtrl>(100, 50);
+  others_.push_back(c);
+  c->SubAcct = "S1";
+  c->IgnoreLimit = TRUE;
+  c->window()->pixels();  // the empty slot, nothing left to paint
+  std::string a = File("a", 1), b = File("b", 1);
+  OnFileList([&](ui::UserWindow&) {
+    c->window()->pixels();             // the window's next paint
+    EXPECT_EQ(c->painted.back(), 2u);  // the full slot shows behind the list
+  });
+  Drop(c, {a, b});
+  // Cancel emptied the queue: the empty slot is drawn as the list closes,
+  // before anything else runs.
+  EXPECT_EQ(c->painted.back(), 0u);
+
+  c->m_fileQueue = {a};
+  c->window()->Invalidate();
+  c->window()->pixels();
+  ASSERT_EQ(c->painted.back(), 1u);
+  c->EmptyList();
+  c->window()->pixels();  // the next paint
+  EXPECT_EQ(c->painted.back(), 0u);
 }
 
 TEST_F(FileQueueTest, TheSlotIsCentredCutAndDrawnOverTheBackground) {

@@ -71,7 +71,9 @@ class CSendwellCtrl : public COleControl {
   static const DispatchMap& DispatchMapOf();
   static const EventMap& EventMapOf();
 
-  // Methods of the automation interface.
+  // Methods of the automation interface. SendFiles called while any
+  // control of the module uploads is run once that upload has ended,
+  // before the running SendFiles returns.
   void SendFiles();
   void EmptyList();
   BOOL RecvFile();
@@ -93,6 +95,9 @@ class CSendwellCtrl : public COleControl {
   COleDropTarget m_dropTarget;
   std::vector<std::string> m_fileQueue;
   int32_t m_queuedMB = 0;
+  // Counts EmptyList calls, so that an upload can tell whether the paths it
+  // sent are still queued.
+  uint32_t m_emptyListCount = 0;
   BOOL m_viewMode = FALSE;
   std::string m_tempDir;  // ends in '/'; "" when there is no workspace
 
@@ -139,6 +144,9 @@ class CSendwellCtrl : public COleControl {
   void OnDropFiles(HDROP drop) override;
 
  private:
+  // The upload itself, while no other one runs.
+  void SendQueue();
+
   class CSendwellCtrlFactory : public COleObjectFactory {
    public:
     CSendwellCtrlFactory();

@@ -8,6 +8,14 @@
 // the terminator included.
 constexpr size_t kMaxPath = 260;
 
+// Folders of one operation each, made with mkdtemp: the upload's and the
+// download's in the workspace, packing's in the inner-archive folder beside
+// it. Only a process that died leaves one behind.
+constexpr char kUploadFolderPrefix[] = "upload.";
+constexpr char kUnpackFolderPrefix[] = "unpack.";
+constexpr char kInnerFolderName[] = "Vaultry/";
+constexpr char kInnerRunPrefix[] = "run.";
+
 // The user's temporary directory followed by "Kelmarsh/": the same for
 // every control and for the module. "" when there is no safe temporary
 // directory or the path would not fit kMaxPath; callers then have no

@@ -1,5 +1,7 @@
 #include "src/module/sendwell_app.h"
 
+#include <unistd.h>
+
 #include "platform/shell/file_system.h"
 #include "platform/shell/temp_path.h"
 #include "src/control/workspace_path.h"
@@ -24,6 +26,27 @@ int CSendwellApp::ExitInstance() {
 
 const ModuleResources& CSendwellApp::Resources() const { return SendwellResources(); }
 
+namespace {
+
+// A process killed in mid-operation leaves these behind, holding copies of
+// documents.
+constexpr const char* kWorkspaceRunFolders[] = {kUploadFolderPrefix, kUnpackFolderPrefix};
+
+// Removes the folders in `parent` whose names start with `prefix`, with
+// the plain files in them; anything else inside keeps its folder.
+void RemoveRunFolders(const std::string& parent, const std::string& prefix) {
+  for (const std::string& name : ListFolder(parent)) {
+    if (name.compare(0, prefix.size(), prefix) != 0) continue;
+    std::string folder = parent + name;
+    auto info = FindFile(folder);  // a link is never entered
+    if (!info || !info->isDirectory) continue;
+    for (const std::string& inner : ListFolder(folder)) DeleteFile(folder + "/" + inner);
+    rmdir(folder.c_str());
+  }
+}
+
+}  // namespace
+
 void EmptyWorkspace() {
   std::string workspace = MakeWorkspacePath();
   if (workspace.empty() || !CreatePrivateDirectory(workspace)) return;
@@ -31,5 +54,11 @@ void EmptyWorkspace() {
     std::string path = workspace + name;
     SetFileAttributesNormal(path);
     DeleteFile(path);
+  }
+  for (const char* prefix : kWorkspaceRunFolders) RemoveRunFolders(workspace, prefix);
+  std::string inner = GetTempPath() + kInnerFolderName;
+  auto info = FindFile(inner.substr(0, inner.size() - 1));
+  if (info && info->isDirectory && CreatePrivateDirectory(inner)) {
+    RemoveRunFolders(inner, kInnerRunPrefix);
   }
 }

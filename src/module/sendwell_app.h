@@ -17,9 +17,12 @@ class CSendwellApp : public COleControlModule {
   WorkspaceLock m_workspaceLock;
 };
 
-// Deletes every plain file in the workspace (read-only ones too); folders
-// and what they hold stay. A workspace that is not a private folder of this
-// user (a symlink, someone else's folder) is left untouched.
+// Deletes every plain file in the workspace (read-only ones too) and the
+// folders the system's own operations make there and in the inner-archive
+// folder beside it, which only a process that died leaves behind; other
+// folders and what they hold stay. A workspace or inner-archive folder that
+// is not a private folder of this user (a symlink, someone else's folder)
+// is left untouched. Callers hold the workspace alone (workspace_lock.h).
 void EmptyWorkspace();
 
 #endif  // SENDWELL_SRC_MODULE_SENDWELL_APP_H_

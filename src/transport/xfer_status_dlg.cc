@@ -40,6 +40,7 @@ void CXferStatusDlg::DoDataExchange(CDataExchange* pDX) {
 BOOL CXferStatusDlg::OnInitDialog() {
   CDialog::OnInitDialog();
   m_bStop = FALSE;
+  m_bCancelled = FALSE;
   SetInternetIdleHook(&PaintWhileWaiting);
   if (m_bUpload) {
     PrepareUpload();
@@ -86,7 +87,11 @@ void CXferStatusDlg::PrepareDownload() {
   if (m_hLocalFile < 0) m_bStop = TRUE;
 }
 
-void CXferStatusDlg::OnCancel() { m_bStop = TRUE; }
+void CXferStatusDlg::OnCancel() {
+  // A failure that already stopped the transfer stays a failure.
+  if (!m_bStop) m_bCancelled = TRUE;
+  m_bStop = TRUE;
+}
 
 void CXferStatusDlg::Finish(int result) {
   KillTimer(kTimerId);

@@ -9,7 +9,8 @@
 // IDOK when all was moved and IDCANCEL otherwise: the user's Escape or close
 // box, a local file that cannot be opened, read, created or written, or an
 // internet failure while sending or receiving (shown to nobody: the caller
-// decides). The caller then reads m_bStop, m_nDone and m_nTotal. The dialog
+// decides). The caller then reads m_bStop, m_nDone and m_nTotal, and
+// m_bCancelled, TRUE when the stop was the person's own. The dialog
 // never closes m_pFile; it always closes the local file. Byte counts are
 // 64-bit. UI thread only.
 #ifndef SENDWELL_SRC_TRANSPORT_XFER_STATUS_DLG_H_
@@ -34,6 +35,7 @@ class CXferStatusDlg : public CDialog {
   int64_t m_nNextRefresh = 0;
   int64_t m_nDone = 0;
   BOOL m_bStop = FALSE;
+  BOOL m_bCancelled = FALSE;
   int m_hLocalFile = -1;
   BOOL m_bUpload = FALSE;
   std::string m_strBytes;

@@ -149,6 +149,7 @@ TEST_F(XferStatusDlgTest, AConnectionDroppedMidUploadStopsWithoutCountingTheLost
   RecordingXferDlg dialog;
   Upload(std::string(4 << 20, 'd'), dialog, "?drop_after=100000");
   EXPECT_TRUE(dialog.m_bStop);
+  EXPECT_FALSE(dialog.m_bCancelled);  // a failure, not the person's choice
   EXPECT_LT(dialog.m_nDone, 4 << 20);
   EXPECT_EQ(dialog.m_hLocalFile, -1);
   EXPECT_EQ(ui::GetUser().log()[0].result, IDCANCEL);
@@ -166,6 +167,7 @@ TEST_F(XferStatusDlgTest, EscapeEndsTheTransferWithinOneTimerPeriod) {
   Upload(std::string(64 << 20, 'c'), dialog);
   int64_t ended = ui::NowMs();
   EXPECT_TRUE(dialog.m_bStop);
+  EXPECT_TRUE(dialog.m_bCancelled);
   EXPECT_GT(pressed, 0);
   EXPECT_LT(dialog.m_nDone, 64 << 20);
   EXPECT_LE(ended - pressed, CXferStatusDlg::kTimerPeriodMs + CXferStatusDlg::kTickBudgetMs);

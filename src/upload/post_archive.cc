@@ -34,6 +34,7 @@ BOOL CSendwellCtrl::PostArchive(std::string archivePath) {
   std::unique_ptr<CInternetSession> session;
   std::unique_ptr<CHttpConnection> connection;
   std::unique_ptr<CHttpFile> request;
+  bool cancelled = false;
   try {
     session = std::make_unique<CInternetSession>(appName.c_str(), 1, INTERNET_OPEN_TYPE_PRECONFIG);
     connection.reset(session->GetHttpConnection(host.c_str(), port));
@@ -55,10 +56,12 @@ BOOL CSendwellCtrl::PostArchive(std::string archivePath) {
     bool wholeArchive = transfer.m_nDone == archiveSize;
 
     if (transfer.m_bStop) {
+      cancelled = transfer.m_bCancelled;
       CStandbyDlg standby;
       standby.DoModal();
       // Short of its declared length: the request is dropped, never
-      // completed, and the failure is shown as any other.
+      // completed; the failure that follows is news only when the person
+      // did not stop it.
       request->EndRequest();
       DrainReply(request.get());
     } else {
@@ -71,7 +74,7 @@ BOOL CSendwellCtrl::PostArchive(std::string archivePath) {
       sent = wholeArchive && answered && StatusPasses(status);
     }
   } catch (const CInternetException& error) {
-    ShowInternetWarning(error, kUploadErrorBuffer);
+    if (!cancelled) ShowInternetWarning(error, kUploadErrorBuffer);
     sent = FALSE;
   }
   request.reset();

@@ -75,14 +75,40 @@ void RemoveQueued(std::vector<std::string>& queue, const std::string& path, size
   if (it != queue.end()) queue.erase(it);
 }
 
+// Controls whose SendFiles came while another upload ran, oldest first,
+// each holding a reference; they run, in turn, once it has ended.
+std::vector<CSendwellCtrl*> s_waiting;
+
+void RunWaitingUploads() {
+  while (!s_inSendFiles && !s_waiting.empty()) {
+    CSendwellCtrl* next = s_waiting.front();
+    s_waiting.erase(s_waiting.begin());
+    next->SendFiles();
+    next->Release();
+  }
+}
+
 }  // namespace
 
 bool IsSending() { return s_inSendFiles; }
 
 void CSendwellCtrl::SendFiles() {
-  // Nested uploads (from an event handler during this one's dialogs) are
-  // not started: they would pack the queue this one is sending.
-  if (s_inSendFiles || m_fileQueue.empty()) return;
+  if (m_fileQueue.empty()) return;
+  // An upload asked for during another one's dialogs (a page timer, another
+  // control) cannot start now, as it could pack the queue being sent, and
+  // is not dropped either: the page waits for its SendFilesComplete.
+  if (s_inSendFiles) {
+    if (std::find(s_waiting.begin(), s_waiting.end(), this) == s_waiting.end()) {
+      AddRef();
+      s_waiting.push_back(this);
+    }
+    return;
+  }
+  SendQueue();
+  RunWaitingUploads();
+}
+
+void CSendwellCtrl::SendQueue() {
   s_inSendFiles = TRUE;
   struct Clear {
     ~Clear() { s_inSendFiles = FALSE; }
@@ -98,7 +124,7 @@ void CSendwellCtrl::SendFiles() {
   std::string archive = ReserveArchive(m_tempDir, Acct, SubAcct);
   // The command file lives in a folder of this upload's own, so that two
   // uploads at once cannot swap command files.
-  std::string folder = m_tempDir + "upload.XXXXXX";
+  std::string folder = m_tempDir + kUploadFolderPrefix + "XXXXXX";
   bool ready = !archive.empty() && mkdtemp(folder.data()) != nullptr;
   std::string commandFile = folder + "/" + kCommandFileName;
   ready = ready && WriteCommandFile(commandFile, CommandText(Acct, SubAcct, FolderID, Domain,
@@ -112,6 +138,9 @@ void CSendwellCtrl::SendFiles() {
   }
 
   size_t documents = m_fileQueue.size();
+  // From here the page's timers and the person's drops run in the upload's
+  // dialogs.
+  uint32_t emptied = m_emptyListCount;
   m_fileQueue.push_back(commandFile);
   std::vector<std::string> packed = m_fileQueue;
   CZipStatusDlg packing;
@@ -126,6 +155,7 @@ void CSendwellCtrl::SendFiles() {
   RemoveQueued(m_fileQueue, commandFile, documents);
 
   if (packing.m_nZipResult != 0) {
+    DeleteFile(archive);
     MessageBox(window(), kPackingFailed, appName, MB_OK);
     return;
   }
@@ -133,9 +163,11 @@ void CSendwellCtrl::SendFiles() {
   DeleteFile(archive);
   if (sent) {
     // Only what was sent leaves the queue: files dropped while the upload's
-    // dialogs were open stay for the next Send.
-    m_fileQueue.erase(m_fileQueue.begin(),
-                      m_fileQueue.begin() + static_cast<ptrdiff_t>(documents));
+    // dialogs were open stay for the next Send. After an EmptyList in that
+    // time nothing sent is left, and a path queued since is a new drop.
+    if (m_emptyListCount == emptied) {
+      for (size_t i = 0; i < documents; ++i) RemoveQueued(m_fileQueue, packed[i]);
+    }
     m_queuedMB = 0;
     for (const auto& path : m_fileQueue) {
       auto info = GetFileInfo(path);
@@ -146,5 +178,8 @@ void CSendwellCtrl::SendFiles() {
   } else {
     MessageBox(window(), kNotSentMessage, kCaption, MB_OK);
   }
+  // The page may start the next upload or open the file list from its
+  // handler: this one is over.
+  s_inSendFiles = FALSE;
   FireEvent(eventidSendFilesComplete);
 }

@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstring>
 #include <functional>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -31,10 +33,11 @@ using testing_support::WriteFile;
 constexpr char kBoundaryLine[] = "-----------------------------7d03e333900572\r\n";
 constexpr char kTrailer[] = "\n\n-----------------------------7d03e333900572--\r\n";
 
-// Counts SendFilesComplete.
+// Counts SendFilesComplete and runs the page's handler, if any.
 class EventCounter : public IDispatch {
  public:
   int fired = 0;
+  std::function<void()> handler;
   HRESULT QueryInterface(REFIID iid, void** object) override {
     *object = (iid == IID_IUnknown || iid == IID_IDispatch) ? this : nullptr;
     return *object ? S_OK : E_NOINTERFACE;
@@ -48,7 +51,10 @@ class EventCounter : public IDispatch {
   }
   HRESULT Invoke(DISPID id, REFIID, LCID, uint16_t, DISPPARAMS*, VARIANT*, EXCEPINFO*,
                  uint32_t*) override {
-    if (id == 1) ++fired;
+    if (id == 1) {
+      ++fired;
+      if (handler) handler();
+    }
     return S_OK;
   }
 };
@@ -58,25 +64,32 @@ class SendFilesTest : public testing_support::ModuleObjectTest {
   void SetUp() override {
     ModuleObjectTest::SetUp();
     page_ = ui::GetBackend().CreatePage(400, 300);
-    control_ = new CSendwellCtrl();
-    IOleObject* object = control_;
-    object->DoVerb(OLEIVERB_INPLACEACTIVATE, page_, 60, 40);
-    control_->Domain = service_.domain();
-    control_->Acct = "My Acct";
-    control_->SubAcct = "";
-    control_->FolderID = "F9";
-    control_->TargetSubAcct = "T";
-    control_->m_docType = "invoice";
-    IConnectionPointContainer* container = control_;
-    ComPtr<IConnectionPoint> point;
-    container->FindConnectionPoint(DIID__DSendwellEvents, point.receive());
-    uint32_t cookie;
-    point->Advise(&events_, &cookie);
+    control_ = NewControl(&events_);
     mkdir((dir_.path() + "/docs").c_str(), 0700);
   }
   void TearDown() override {
     control_->Release();
+    for (auto* c : others_) c->Release();
     ModuleObjectTest::TearDown();
+  }
+
+  // An activated control of the same account whose events go to `events`.
+  CSendwellCtrl* NewControl(EventCounter* events) {
+    auto* control = new CSendwellCtrl();
+    IOleObject* object = control;
+    object->DoVerb(OLEIVERB_INPLACEACTIVATE, page_, 60, 40);
+    control->Domain = service_.domain();
+    control->Acct = "My Acct";
+    control->SubAcct = "";
+    control->FolderID = "F9";
+    control->TargetSubAcct = "T";
+    control->m_docType = "invoice";
+    IConnectionPointContainer* container = control;
+    ComPtr<IConnectionPoint> point;
+    container->FindConnectionPoint(DIID__DSendwellEvents, point.receive());
+    uint32_t cookie;
+    point->Advise(events, &cookie);
+    return control;
   }
 
   std::string Doc(const std::string& name, const std::string& content) {
@@ -108,6 +121,8 @@ class SendFilesTest : public testing_support::ModuleObjectTest {
   ui::PageWindow* page_ = nullptr;
   CSendwellCtrl* control_ = nullptr;
   EventCounter events_;
+  EventCounter otherEvents_;  // for controls in others_
+  std::vector<CSendwellCtrl*> others_;
 };
 
 TEST_F(SendFilesTest, PostsTheArchiveExactlyAsTheServiceExpectsIt) {
@@ -176,24 +191,28 @@ TEST_F(SendFilesTest, AnEmptyQueueDoesNothing) {
 TEST_F(SendFilesTest, APackingFailureKeepsTheQueueAndTellsNoOneButTheUser) {
   Accept();
   std::string a = Doc("a.txt", "a");
-  control_->m_fileQueue = {a, dir_.path() + "/docs/gone.txt"};
-  CallSendFiles();
-  EXPECT_EQ(control_->m_fileQueue, (std::vector<std::string>{a, dir_.path() + "/docs/gone.txt"}));
-  EXPECT_EQ(events_.fired, 0);
-  EXPECT_TRUE(service_.requests().empty());
-  const ui::LogEntry& message = ui::GetUser().log().back();
-  EXPECT_EQ(message.title, AppName());
-  EXPECT_EQ(message.text,
-            "An error occurred preparing your files for upload. \n This may be caused by a lack "
-            "of disk space.\n\nPlease verify that you have space on your primary drive and try "
-            "again.");
-  // The partial archive stays until the module next starts; no command file.
-  std::vector<std::string> left = ListFolder(control_->m_tempDir);
-  ASSERT_EQ(left.size(), 1u);
-  EXPECT_NE(left[0].find(".pcv"), std::string::npos);
+  // A pipe that got into the queue (the list's own Browse takes what it is
+  // given) must fail the packing, not wait for a writer for ever.
+  std::string pipe = dir_.path() + "/docs/pipe";
+  ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+  for (const std::string& unpackable : {dir_.path() + "/docs/gone.txt", pipe}) {
+    ui::GetUser().Reset();
+    control_->m_fileQueue = {a, unpackable};
+    CallSendFiles();
+    EXPECT_EQ(control_->m_fileQueue, (std::vector<std::string>{a, unpackable}));
+    EXPECT_EQ(events_.fired, 0);
+    EXPECT_TRUE(service_.requests().empty());
+    const ui::LogEntry& message = ui::GetUser().log().back();
+    EXPECT_EQ(message.title, AppName());
+    EXPECT_EQ(message.text,
+              "An error occurred preparing your files for upload. \n This may be caused by a "
+              "lack of disk space.\n\nPlease verify that you have space on your primary drive "
+              "and try again.");
+    // Neither the partial archive nor the command file stays behind.
+    EXPECT_TRUE(ListFolder(control_->m_tempDir).empty()) << unpackable;
+  }
 
   // The next Send packs each document once and encrypts them all.
-  DeleteFile(control_->m_tempDir + left[0]);
   control_->m_fileQueue = {a};
   CallSendFiles();
   EXPECT_EQ(events_.fired, 1);
@@ -207,9 +226,11 @@ TEST_F(SendFilesTest, AFailedOrRefusedUploadIsNotReportedAsSent) {
   };
   std::string a = Doc("a.txt", "a");
   const Case cases[] = {
-      {"refused by the service", [this] { Accept(403); },
+      {"refused by the service",
+       [this] { Accept(403); },
        {"Prepare Files Status", "File Transfer Status", "Kelmarsh"}},
-      {"unreachable", [this] { control_->Domain = "127.0.0.1:1"; },
+      {"unreachable",
+       [this] { control_->Domain = "127.0.0.1:1"; },
        {"Prepare Files Status", "WARNING", "Kelmarsh"}},
       {"cancelled",
        [this] {
@@ -218,8 +239,8 @@ TEST_F(SendFilesTest, AFailedOrRefusedUploadIsNotReportedAsSent) {
          ui::GetUser().AnswerWindow("Please standby....",
                                     [](ui::UserWindow& w) { w.after(3000, [&w] { w.key("Escape"); }); });
        },
-       {"Prepare Files Status", "File Transfer Status", "Please standby....", "WARNING",
-        "Kelmarsh"}},
+       // The person's own cancel is no internet failure to warn about.
+       {"Prepare Files Status", "File Transfer Status", "Please standby....", "Kelmarsh"}},
   };
   for (const auto& k : cases) {
     ui::GetUser().Reset();
@@ -265,22 +286,97 @@ TEST_F(SendFilesTest, TwoUploadsInTheSameSecondAreBothSent) {
   EXPECT_EQ(events_.fired, 2);
 }
 
-TEST_F(SendFilesTest, FilesDroppedDuringTheUploadStayQueuedAndNestedSendsWait) {
+TEST_F(SendFilesTest, OnlyThePathsSentLeaveTheQueue) {
   Accept();
-  std::string a = Doc("a.txt", "a");
+  std::string a = Doc("a.txt", "a"), b = Doc("b.txt", "b");
+  std::string late = Doc("late.txt", "dropped while the transfer ran");
+  control_->SubAcct = "S";
+  control_->IgnoreLimit = TRUE;
+  constexpr char kTransfer[] = "File Transfer Status";
+  constexpr char kPacking[] = "Prepare Files Status";
+  struct Case {
+    const char* name;
+    const char* during;                // the dialog open while the page and the person act
+    bool pageEmpties;                  // the page's EmptyList
+    std::vector<std::string> dropped;  // then the person's drop
+    std::vector<std::string> left;
+  };
+  const Case cases[] = {
+      {"nothing meanwhile", kTransfer, false, {}, {}},
+      {"a new file dropped", kTransfer, false, {late}, {late}},
+      {"a sent file dropped again", kTransfer, false, {a}, {a}},
+      {"the list emptied", kTransfer, true, {}, {}},
+      {"the list emptied, then a drop", kTransfer, true, {late}, {late}},
+      {"the list emptied, then a sent file dropped again", kTransfer, true, {a}, {a}},
+      {"the list emptied before packing, then a sent file dropped again", kPacking, true, {a}, {a}},
+  };
+  for (const auto& k : cases) {
+    ui::GetUser().Reset();
+    ui::GetUser().AnswerWindow(k.during, [&](ui::UserWindow&) {
+      if (k.pageEmpties) control_->EmptyList();
+      if (!k.dropped.empty()) ui::GetBackend().DropFiles(control_->window(), k.dropped);
+    });
+    control_->m_fileQueue = {a, b};
+    control_->window()->pixels();
+    CallSendFiles();
+    EXPECT_EQ(control_->m_fileQueue, k.left) << k.name;
+    EXPECT_EQ(control_->m_queuedMB, static_cast<int32_t>(k.left.size())) << k.name;
+    // The slot repaints for what is left.
+    ui::Bitmap shown = control_->window()->pixels();
+    control_->window()->Invalidate();
+    EXPECT_EQ(shown.pixels, control_->window()->pixels().pixels) << k.name;
+  }
+  EXPECT_EQ(service_.requests().size(), std::size(cases));
+}
+
+TEST_F(SendFilesTest, TheCompletionHandlerMayStartTheNextUploadOrOpenTheList) {
+  Accept();
+  std::string a = Doc("a.txt", "a"), b = Doc("b.txt", "b");
+  events_.handler = [&] {
+    if (events_.fired == 1) {
+      control_->m_fileQueue = {b};
+      control_->SendFiles();
+    } else {
+      control_->Browse();
+    }
+  };
+  ui::GetUser().AnswerWindow("Sendwell File List", [](ui::UserWindow& w) { w.click(1); });
+  control_->m_fileQueue = {a};
+  CallSendFiles();
+  EXPECT_EQ(service_.requests().size(), 2u);
+  EXPECT_EQ(events_.fired, 2);
+  EXPECT_EQ(Captions().back(), "Sendwell File List");
+}
+
+TEST_F(SendFilesTest, ASendAskedForDuringAnotherUploadRunsWhenItEnds) {
+  Accept();
+  CSendwellCtrl* second = NewControl(&otherEvents_);
+  others_.push_back(second);
+  second->Acct = "Second";
+  std::string a = Doc("a.txt", "a"), b = Doc("b.txt", "b");
   std::string late = Doc("late.txt", "dropped while the transfer ran");
   control_->SubAcct = "S";
   control_->IgnoreLimit = TRUE;
   ui::GetUser().AnswerWindow("File Transfer Status", [&](ui::UserWindow&) {
     ui::GetBackend().DropFiles(control_->window(), {late});
-    CallSendFiles();  // a nested upload does not start
-    control_->Browse();  // nor does the file list open
+    control_->Browse();  // the list does not open during an upload
+    second->m_fileQueue = {b};
+    second->SendFiles();
+    second->SendFiles();  // asked twice, sent once
+    control_->SendFiles();
   });
   control_->m_fileQueue = {a};
   CallSendFiles();
-  EXPECT_EQ(control_->m_fileQueue, std::vector<std::string>{late});
-  EXPECT_EQ(service_.requests().size(), 1u);
-  EXPECT_EQ(events_.fired, 1);
+  std::vector<FakeRequest> requests = service_.requests();
+  ASSERT_EQ(requests.size(), 3u);
+  EXPECT_NE(requests[1].body.find("Second^"), std::string::npos);  // in the order asked
+  EXPECT_NE(requests[2].body.find("My Acct^"), std::string::npos);
+  EXPECT_TRUE(control_->m_fileQueue.empty());  // the drop went with the second call
+  EXPECT_TRUE(second->m_fileQueue.empty());
+  EXPECT_EQ(events_.fired, 2);
+  EXPECT_EQ(otherEvents_.fired, 1);
+  std::vector<std::string> captions = Captions();
+  EXPECT_EQ(std::count(captions.begin(), captions.end(), "Sendwell File List"), 0);
 }
 
 }  // namespace

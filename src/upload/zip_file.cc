@@ -13,7 +13,6 @@
 namespace {
 
 constexpr int32_t kHighestCompression = 9;
-constexpr char kInnerFolderName[] = "Vaultry/";
 
 }  // namespace
 
@@ -114,7 +113,7 @@ const std::string& CZipFile::InnerFolder() {
   if (!CreatePrivateDirectory(vaultry)) return m_innerFolder;
   // A folder of this wrapper's own: a leftover from a crash, or another
   // process packing at the same moment, can never meet our inner archives.
-  std::string pattern = vaultry + "run.XXXXXX";
+  std::string pattern = vaultry + kInnerRunPrefix + "XXXXXX";
   if (mkdtemp(pattern.data()) != nullptr) m_innerFolder = pattern;
   return m_innerFolder;
 }
