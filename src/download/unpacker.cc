@@ -111,7 +111,7 @@ UnpackOutcome UnpackDownload(const UnpackRequest& request) {
 
   // Inner archives go into a folder of this run's own: another process
   // unpacking at the same moment has its own "0.z".
-  std::string scratch = request.workspace + "unpack.XXXXXX";
+  std::string scratch = request.workspace + kUnpackFolderPrefix + "XXXXXX";
   if (mkdtemp(scratch.data()) == nullptr) {
     MessageBox(nullptr, kCannotPlace, kErrorCaption, MB_OK | MB_ICONSTOP);
     return UnpackOutcome::kFailed;
