@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <stdio.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 std::optional<FileInfo> FindFile(const std::string& path) {
@@ -35,6 +36,12 @@ bool MoveFileNoReplace(const std::string& from, const std::string& to) {
   if (lstat(from.c_str(), &st) != 0 || S_ISDIR(st.st_mode)) return false;
   // A plain rename would silently replace what stands at `to`.
   return renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0;
+}
+
+std::optional<uint64_t> FreeBytes(const std::string& path) {
+  struct statvfs fs;
+  if (statvfs(path.c_str(), &fs) != 0) return std::nullopt;
+  return static_cast<uint64_t>(fs.f_bavail) * fs.f_frsize;
 }
 
 std::vector<std::string> ListFolder(const std::string& folder) {

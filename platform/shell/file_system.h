@@ -4,10 +4,15 @@
 #ifndef SENDWELL_PLATFORM_SHELL_FILE_SYSTEM_H_
 #define SENDWELL_PLATFORM_SHELL_FILE_SYSTEM_H_
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
+
+// The longest path the system handles, in characters with the terminator:
+// fixed buffers hold this much, and a longer path is refused, never cut.
+constexpr size_t kMaxPath = 260;
 
 struct FileInfo {
   bool isDirectory;
@@ -26,6 +31,9 @@ bool SetFileAttributesNormal(const std::string& path);
 // Moves a file (or symlink) to `to` only when nothing stands there; never
 // replaces, never moves a folder.
 bool MoveFileNoReplace(const std::string& from, const std::string& to);
+// Bytes the user may still write in the file system holding `path`;
+// nullopt when that cannot be learnt.
+std::optional<uint64_t> FreeBytes(const std::string& path);
 // Names in `folder`, without "." and ".."; empty when it cannot be read.
 std::vector<std::string> ListFolder(const std::string& folder);
 

@@ -1,5 +1,6 @@
 #include "src/control/workspace_path.h"
 
+#include "platform/shell/file_system.h"
 #include "platform/shell/temp_path.h"
 
 namespace {

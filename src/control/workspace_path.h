@@ -4,11 +4,7 @@
 
 #include <string>
 
-// Fixed buffers of the system hold paths of at most this many characters,
-// the terminator included.
-constexpr size_t kMaxPath = 260;
-
-// Folders of one operation each, made with mkdtemp: the upload's and the
+// Folders of one operation each (a PrivateRunFolder): the upload's and the
 // download's in the workspace, packing's in the inner-archive folder beside
 // it. Only a process that died leaves one behind.
 constexpr char kUploadFolderPrefix[] = "upload.";

@@ -3,7 +3,7 @@
 #include <cctype>
 
 #include "platform/shell/file_name.h"
-#include "src/control/workspace_path.h"
+#include "platform/shell/file_system.h"
 
 ReplyKind ParseLocateReply(const std::string& line, const std::string& domain,
                            FileReference* reference, std::string* report) {

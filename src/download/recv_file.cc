@@ -1,11 +1,8 @@
 // CSendwellCtrl::RecvFile: ask where the archive lies, fetch it, tell the
 // service, unpack it.
-#include <fcntl.h>
 #include <strings.h>
-#include <unistd.h>
 
 #include <cctype>
-#include <cerrno>
 #include <chrono>
 #include <memory>
 
@@ -15,6 +12,7 @@
 #include "platform/registry/registry.h"
 #include "platform/shell/desktop_folder.h"
 #include "platform/shell/file_system.h"
+#include "platform/shell/private_file.h"
 #include "platform/ui/backend.h"
 #include "platform/ui/clock.h"
 #include "src/control/sendwell_ctrl.h"
@@ -37,6 +35,7 @@ constexpr char kCleanupScript[] = "/ws/cleanup.asp";
 constexpr char kFormHeaders[] =
     "Accept: */*\nUser-Agent: Vaultry_Sendwell_Client\n"
     "Content-Type: application/x-www-form-urlencoded\n";
+constexpr int kLocalNameTries = 1000;
 constexpr uint32_t kLocateReplyMs = 5000;
 constexpr uint32_t kDownloadReplyMs = 5000;
 constexpr uint32_t kCleanupReplyMs = 100;
@@ -102,17 +101,9 @@ bool CheckStatus(ui::Window* owner, CHttpFile* request, const std::string& capti
 // another download (of this process or another) holds that name; "" when
 // none can be made.
 std::string ReserveLocalArchive(const std::string& workspace, const std::string& name) {
-  for (int n = 0; n < 1000; ++n) {
-    std::string path = workspace + (n == 0 ? name : std::to_string(n) + "-" + name);
-    if (path.size() >= kMaxPath) return "";
-    int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (fd >= 0) {
-      close(fd);
-      return path;
-    }
-    if (errno != EEXIST) return "";
-  }
-  return "";
+  return ReservePrivateFile(kLocalNameTries, [&](int n) {
+    return workspace + (n == 0 ? name : std::to_string(n) + "-" + name);
+  });
 }
 
 }  // namespace

@@ -1,16 +1,15 @@
 #include "src/download/unpacker.h"
 
-#include <sys/statvfs.h>
-#include <unistd.h>
-
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <string>
 
 #include "platform/dzip/command_records.h"
 #include "platform/framework/message_box.h"
 #include "platform/shell/file_name.h"
 #include "platform/shell/file_system.h"
+#include "platform/shell/run_folder.h"
 #include "src/control/workspace_path.h"
 #include "src/download/overwrite_prompt.h"
 #include "src/upload/zip_file.h"
@@ -29,12 +28,14 @@ constexpr char kTooLarge[] =
     "A downloaded file is too large to unpack: there is not enough free space for it, or it "
     "is larger than downloads are allowed to be.\n\nNo further files were retrieved.";
 
+// The staging folder in the destination, under a hidden name.
+constexpr char kStagingFolderPrefix[] = ".unpack.";
+
 // Whether `bytes` more fit in the file system of `folder`, within the cap.
 bool Fits(const std::string& folder, uint64_t bytes) {
   if (bytes > MaxUnpackedBytes()) return false;
-  struct statvfs fs;
-  if (statvfs(folder.c_str(), &fs) != 0) return true;  // nothing known: let writing decide
-  return bytes <= static_cast<uint64_t>(fs.f_bavail) * fs.f_frsize;
+  std::optional<uint64_t> room = FreeBytes(folder);
+  return !room || bytes <= *room;  // nothing known: let writing decide
 }
 
 std::string Quoted(const std::string& name) { return "\"" + name + "\""; }
@@ -111,33 +112,19 @@ UnpackOutcome UnpackDownload(const UnpackRequest& request) {
 
   // Inner archives go into a folder of this run's own: another process
   // unpacking at the same moment has its own "0.z".
-  std::string scratch = request.workspace + kUnpackFolderPrefix + "XXXXXX";
-  if (mkdtemp(scratch.data()) == nullptr) {
+  PrivateRunFolder scratchFolder(request.workspace + kUnpackFolderPrefix);
+  if (!scratchFolder.made()) {
     MessageBox(nullptr, kCannotPlace, kErrorCaption, MB_OK | MB_ICONSTOP);
     return UnpackOutcome::kFailed;
   }
-  scratch += '/';
-  struct RemoveScratch {
-    const std::string& folder;
-    ~RemoveScratch() {
-      for (const auto& name : ListFolder(folder)) DeleteFile(folder + name);
-      rmdir(folder.c_str());
-    }
-  } removeScratch{scratch};
+  const std::string& scratch = scratchFolder.path();
 
   // Documents are unpacked into a folder of this run's own in the
   // destination and then moved to their names: nothing of the user's is
   // touched before a document is whole, and a folder standing at a
   // document's own name does not keep it from taking another one.
+  std::optional<PrivateRunFolder> stagingFolder;
   std::string staging;
-  struct RemoveStaging {
-    const std::string& folder;
-    ~RemoveStaging() {
-      if (folder.empty()) return;
-      for (const auto& name : ListFolder(folder)) DeleteFile(folder + name);
-      rmdir(folder.c_str());
-    }
-  } removeStaging{staging};
 
   int32_t saved = s_overwriteChoice;
   bool overwriteAll = false;
@@ -222,14 +209,13 @@ UnpackOutcome UnpackDownload(const UnpackRequest& request) {
     if (keep) continue;
 
     if (staging.empty()) {
-      staging = dest + ".unpack.XXXXXX";
-      if (mkdtemp(staging.data()) == nullptr) {
-        staging.clear();
+      stagingFolder.emplace(dest + kStagingFolderPrefix);
+      staging = stagingFolder->path();
+      if (staging.empty()) {
         MessageBox(nullptr, kCannotPlace, kErrorCaption, MB_OK | MB_ICONSTOP);
         success = false;
         break;
       }
-      staging += '/';
     }
     int extracted;
     {

@@ -1,8 +1,7 @@
 #include "src/module/sendwell_app.h"
 
-#include <unistd.h>
-
 #include "platform/shell/file_system.h"
+#include "platform/shell/run_folder.h"
 #include "platform/shell/temp_path.h"
 #include "src/control/workspace_path.h"
 #include "src/resources/module_resources.h"
@@ -33,15 +32,12 @@ namespace {
 constexpr const char* kWorkspaceRunFolders[] = {kUploadFolderPrefix, kUnpackFolderPrefix};
 
 // Removes the folders in `parent` whose names start with `prefix`, with
-// the plain files in them; anything else inside keeps its folder.
+// the plain files in them; anything else inside keeps its folder, and a
+// link is never entered.
 void RemoveRunFolders(const std::string& parent, const std::string& prefix) {
   for (const std::string& name : ListFolder(parent)) {
     if (name.compare(0, prefix.size(), prefix) != 0) continue;
-    std::string folder = parent + name;
-    auto info = FindFile(folder);  // a link is never entered
-    if (!info || !info->isDirectory) continue;
-    for (const std::string& inner : ListFolder(folder)) DeleteFile(folder + "/" + inner);
-    rmdir(folder.c_str());
+    RemoveFolderAndFiles(parent + name);
   }
 }
 

@@ -1,14 +1,12 @@
 // CSendwellCtrl::SendFiles: the queue packed into one archive and posted.
-#include <stdlib.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
-#include <fcntl.h>
+#include <optional>
 
 #include "platform/framework/message_box.h"
 #include "platform/shell/file_name.h"
 #include "platform/shell/file_system.h"
+#include "platform/shell/private_file.h"
+#include "platform/shell/run_folder.h"
 #include "platform/ui/clock.h"
 #include "src/control/sendwell_ctrl.h"
 #include "src/control/workspace_path.h"
@@ -33,19 +31,8 @@ constexpr char kBadAccountMessage[] =
     "Your files cannot be sent: the account or sub-account name holds a character that "
     "cannot be used in a file name.\n\nThey are still in your list of files.";
 constexpr char kCaption[] = "Kelmarsh";
-
-// Writes the whole command text, or nothing usable.
-bool WriteCommandFile(const std::string& path, const std::string& text) {
-  int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600);
-  if (fd < 0) return false;
-  size_t done = 0;
-  while (done < text.size()) {
-    ssize_t n = write(fd, text.data() + done, text.size() - done);
-    if (n <= 0) break;
-    done += static_cast<size_t>(n);
-  }
-  return close(fd) == 0 && done == text.size();
-}
+// An hour of seconds to find a free archive name in.
+constexpr int kArchiveNameTries = 3600;
 
 // Tries the archive name for this second and the seconds after it, and
 // creates the first that is free, so that another process uploading for the
@@ -55,17 +42,8 @@ std::string ReserveArchive(const std::string& workspace, const std::string& acct
                            const std::string& subAcct) {
   if (workspace.empty()) return "";
   int32_t seconds = static_cast<int32_t>(ui::CalendarTime());
-  for (int tries = 0; tries < 3600; ++tries, ++seconds) {
-    std::string name = ArchiveName(workspace, acct, seconds, subAcct);
-    if (name.size() >= kMaxPath) return "";
-    int fd = open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (fd >= 0) {
-      close(fd);
-      return name;
-    }
-    if (errno != EEXIST) return "";
-  }
-  return "";
+  return ReservePrivateFile(
+      kArchiveNameTries, [&](int n) { return ArchiveName(workspace, acct, seconds + n, subAcct); });
 }
 
 // Removes the first occurrence of `path` after `from`.
@@ -124,15 +102,14 @@ void CSendwellCtrl::SendQueue() {
   std::string archive = ReserveArchive(m_tempDir, Acct, SubAcct);
   // The command file lives in a folder of this upload's own, so that two
   // uploads at once cannot swap command files.
-  std::string folder = m_tempDir + kUploadFolderPrefix + "XXXXXX";
-  bool ready = !archive.empty() && mkdtemp(folder.data()) != nullptr;
-  std::string commandFile = folder + "/" + kCommandFileName;
-  ready = ready && WriteCommandFile(commandFile, CommandText(Acct, SubAcct, FolderID, Domain,
-                                                             TargetSubAcct, m_docType));
+  std::optional<PrivateRunFolder> folder;
+  if (!archive.empty()) folder.emplace(m_tempDir + kUploadFolderPrefix);
+  std::string commandFile = folder && folder->made() ? folder->path() + kCommandFileName : "";
+  std::string command = CommandText(Acct, SubAcct, FolderID, Domain, TargetSubAcct, m_docType);
+  bool ready = !commandFile.empty() && CreatePrivateFile(commandFile, command) == NewFile::kCreated;
   if (!ready) {
     if (!archive.empty()) DeleteFile(archive);
-    DeleteFile(commandFile);
-    rmdir(folder.c_str());
+    folder.reset();
     MessageBox(window(), kPackingFailed, appName, MB_OK);
     return;
   }
@@ -148,8 +125,7 @@ void CSendwellCtrl::SendQueue() {
   packing.m_pFiles = &packed;
   packing.m_strCommandFile = commandFile;
   packing.DoModal();
-  DeleteFile(commandFile);
-  rmdir(folder.c_str());
+  folder.reset();
   // The command file never stays queued: a later upload would pack it
   // twice, and send the documents after it unencrypted.
   RemoveQueued(m_fileQueue, commandFile, documents);

@@ -2,11 +2,11 @@
 
 #include <stdlib.h>
 #include <string.h>
-#include <unistd.h>
 
 #include <cstdio>
 
 #include "platform/shell/file_system.h"
+#include "platform/shell/run_folder.h"
 #include "platform/shell/temp_path.h"
 #include "src/control/workspace_path.h"
 
@@ -21,10 +21,7 @@ CZipFile::CZipFile(const char* zipName) : m_pszZipName(strdup(zipName ? zipName 
   InitZipCommand(&m_zipCmd);
 }
 
-CZipFile::~CZipFile() {
-  if (!m_innerFolder.empty()) rmdir(m_innerFolder.c_str());
-  free(m_pszZipName);
-}
+CZipFile::~CZipFile() { free(m_pszZipName); }
 
 int CZipFile::OnItem(const char*, void*) { return 1; }
 int CZipFile::OnMajorStatus(const char*, int32_t, void*) { return 0; }
@@ -105,25 +102,24 @@ int CZipFile::AddItem(const char* itemSpec, void* majorContext, void* minorConte
   return dzipS(&m_zipCmd);
 }
 
-const std::string& CZipFile::InnerFolder() {
-  if (!m_innerFolder.empty()) return m_innerFolder;
+std::string CZipFile::InnerFolder() {
+  if (m_innerFolder && m_innerFolder->made()) return m_innerFolder->path();
   std::string vaultry = GetTempPath();
-  if (vaultry.empty()) return m_innerFolder;
+  if (vaultry.empty()) return "";
   vaultry += kInnerFolderName;
-  if (!CreatePrivateDirectory(vaultry)) return m_innerFolder;
+  if (!CreatePrivateDirectory(vaultry)) return "";
   // A folder of this wrapper's own: a leftover from a crash, or another
   // process packing at the same moment, can never meet our inner archives.
-  std::string pattern = vaultry + kInnerRunPrefix + "XXXXXX";
-  if (mkdtemp(pattern.data()) != nullptr) m_innerFolder = pattern;
-  return m_innerFolder;
+  m_innerFolder = std::make_unique<PrivateRunFolder>(vaultry + kInnerRunPrefix);
+  return m_innerFolder->path();
 }
 
 int CZipFile::AddWrapped(int index, const char* itemSpec, void* majorContext,
                          void* minorContext) {
   m_pMajorContext = majorContext;
   m_pMinorContext = minorContext;
-  const std::string& folder = InnerFolder();
-  std::string inner = folder + "/" + std::to_string(index) + ".z";
+  std::string folder = InnerFolder();
+  std::string inner = folder + std::to_string(index) + ".z";
   if (folder.empty() || inner.size() >= kMaxPath) return kDzipCannotOpenArchive;
   DeleteFile(inner);
 

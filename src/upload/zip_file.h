@@ -13,11 +13,14 @@
 #ifndef SENDWELL_SRC_UPLOAD_ZIP_FILE_H_
 #define SENDWELL_SRC_UPLOAD_ZIP_FILE_H_
 
+#include <memory>
 #include <string>
 
 #include "platform/com/types.h"
 #include "platform/dzip/command_records.h"
 #include "src/upload/derive_password.h"
+
+class PrivateRunFolder;
 
 class CZipFile {
  public:
@@ -56,8 +59,8 @@ class CZipFile {
   static int MinorStatusThunk(const char* text, int32_t percent, void* user);
 
   // The wrapper's private folder for inner archives, made on first use;
-  // "" when it cannot be made safely.
-  const std::string& InnerFolder();
+  // ends in '/'; "" when it cannot be made safely.
+  std::string InnerFolder();
 
  protected:
   char* m_pszZipName;
@@ -69,7 +72,7 @@ class CZipFile {
   void* m_pMinorContext = nullptr;
 
  private:
-  std::string m_innerFolder;
+  std::unique_ptr<PrivateRunFolder> m_innerFolder;
 };
 
 // Fills a listing record with the shared defaults: no archive, no callbacks,

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "platform/shell/file_name.h"
-#include "src/control/workspace_path.h"
+#include "platform/shell/file_system.h"
 #include "src/download/file_reference.h"
 #include "tests/fuzz/fuzz_check.h"
 
