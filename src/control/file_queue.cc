@@ -15,8 +15,6 @@ namespace {
 // TRUE while ShowFileList runs, for every control of the module.
 BOOL s_inFileList = FALSE;
 
-// A drop counts each file in these units, rounded up.
-constexpr uint64_t kDropUnitBytes = 1024000;
 constexpr char kLimitMessage[] = "Account MB limit exceeded, files rejected.";
 constexpr char kLimitCaption[] = "Kelmarsh Sendwell";
 constexpr char kMasterSubAccount[] = "-master-";

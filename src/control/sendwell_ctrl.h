@@ -23,6 +23,8 @@ constexpr uint32_t kSendwellMiscStatus = 0x20191;
 // The version of the control's saved state, 1.0.
 constexpr uint32_t kSendwellStateVersion = 0x00010000;
 constexpr char kSendwellCtrlProgID[] = "SENDWELL.SendwellCtrl.2";
+// The queue's size (m_queuedMB) counts each file in these units, rounded up.
+constexpr uint64_t kDropUnitBytes = 1024000;
 
 // Dispatch ids, in interface order.
 enum : DISPID {

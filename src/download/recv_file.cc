@@ -5,6 +5,7 @@
 #include <cctype>
 #include <chrono>
 #include <memory>
+#include <vector>
 
 #include "platform/framework/exception.h"
 #include "platform/framework/message_box.h"
@@ -32,9 +33,6 @@ BOOL s_inRecvFile = FALSE;
 constexpr char kFolderTitle[] = "Select a folder to download into:";
 constexpr char kLocateScript[] = "/ws/xfile.asp";
 constexpr char kCleanupScript[] = "/ws/cleanup.asp";
-constexpr char kFormHeaders[] =
-    "Accept: */*\nUser-Agent: Vaultry_Sendwell_Client\n"
-    "Content-Type: application/x-www-form-urlencoded\n";
 constexpr int kLocalNameTries = 1000;
 constexpr uint32_t kLocateReplyMs = 5000;
 constexpr uint32_t kDownloadReplyMs = 5000;
@@ -48,6 +46,11 @@ constexpr char kCannotDownload[] = "The file cannot be downloaded: ";
 constexpr char kNoWorkspace[] =
     "The file cannot be downloaded: there is no private folder for temporary files to "
     "receive it in.";
+
+std::string FormHeaders() {
+  return std::string("Accept: */*\nUser-Agent: ") + kDownloadAgent +
+         "\nContent-Type: application/x-www-form-urlencoded\n";
+}
 
 std::string FormEncode(const std::string& value) {
   static const char kHex[] = "0123456789ABCDEF";
@@ -106,6 +109,124 @@ std::string ReserveLocalArchive(const std::string& workspace, const std::string&
   });
 }
 
+// The workspace in view mode; otherwise the folder the person chooses, which
+// becomes the current directory. False when the person cancels.
+bool ChooseDestination(ui::Window* owner, const std::string& workspace, BOOL viewMode,
+                       std::string* destination) {
+  *destination = workspace;
+  if (viewMode) return true;
+  std::string current = CurrentDirectory();
+  std::string desktop;
+  RegQueryText(kShellFoldersKey, "Desktop", &desktop, kMaxPath);
+  std::string preselect = strcasecmp(current.c_str(), desktop.c_str()) == 0 ? "" : current;
+  std::string chosen;
+  if (!ui::GetBackend().ChooseFolder(owner, kFolderTitle, preselect, &chosen)) return false;
+  *destination = chosen;
+  SetCurrentDirectory(chosen);
+  return true;
+}
+
+// The connection to the service's host; null (an internet failure shown)
+// when there is none.
+std::unique_ptr<CHttpConnection> Connect(CInternetSession* session, const std::string& domain) {
+  std::string host;
+  uint16_t port;
+  if (!SplitDomain(domain, &host, &port)) return nullptr;
+  try {
+    return std::unique_ptr<CHttpConnection>(session->GetHttpConnection(host.c_str(), port));
+  } catch (const CInternetException& error) {
+    ShowInternetWarning(error, kDownloadErrorBuffer);
+    return nullptr;
+  }
+}
+
+// Asks the service where the archive lies. A failing status, a "$" report
+// and an internet failure are shown to the person here; each makes the
+// answer kEmpty or kError, with nothing to fetch.
+ReplyKind LocateArchive(ui::Window* owner, CHttpConnection* connection,
+                        const std::vector<std::string>& form, const std::string& domain,
+                        FileReference* reference, std::string* report) {
+  try {
+    std::unique_ptr<CHttpFile> request(connection->OpenRequest(
+        "POST", kLocateScript, nullptr, 1, nullptr, nullptr, kPostRequestFlags));
+    request->AddRequestHeaders(FormHeaders().c_str(), HTTP_ADDREQ_FLAG_ADD_IF_NEW);
+    uint64_t length = 0;
+    for (const auto& piece : form) length += piece.size();
+    request->SendRequestEx(length);
+    for (const auto& piece : form) request->Write(piece.data(), piece.size());
+    request->EndRequest();
+    bool passed = CheckStatus(owner, request.get(), kLocateScript);
+    ReplyKind kind =
+        ParseLocateReply(ReadReplyLine(request.get(), kLocateReplyMs), domain, reference, report);
+    if (kind == ReplyKind::kError) MessageBox(owner, *report, kErrorReportCaption, MB_OK);
+    return passed ? kind : ReplyKind::kEmpty;
+  } catch (const CInternetException& error) {
+    // Without a reference there is nothing to fetch: no request to the
+    // bare domain.
+    ShowInternetWarning(error, kDownloadErrorBuffer);
+    return ReplyKind::kEmpty;
+  }
+}
+
+// False, with the reason shown, when the located archive names no file or
+// would not fit the workspace or the destination.
+bool CanReceive(ui::Window* owner, ReplyKind kind, const std::string& report,
+                const std::string& localPath, const std::string& destination) {
+  if (kind == ReplyKind::kUnusable) {
+    MessageBox(owner, kCannotDownload + report + ".", kErrorReportCaption, MB_OK);
+    return false;
+  }
+  if (kind == ReplyKind::kTooLong || localPath.size() >= kMaxPath ||
+      destination.size() + 1 >= kMaxPath) {
+    MessageBox(owner, kTooLong, kErrorReportCaption, MB_OK);
+    return false;
+  }
+  return true;
+}
+
+// Fetches the archive into a new file of the workspace under the transfer
+// dialog. The file's path goes to *localArchive and to the page's
+// *downloadedName once it is made, before the dialog runs; a stopped transfer
+// deletes it. True only when every byte arrived. *refused when the service
+// answered with a failing status: it then has nothing to clean up.
+bool FetchArchive(ui::Window* owner, CInternetSession* session, const FileReference& reference,
+                  const std::string& workspace, std::string* localArchive,
+                  std::string* downloadedName, bool* refused) {
+  try {
+    std::unique_ptr<CHttpFile> response(
+        session->OpenURL(reference.url.c_str(), 1, INTERNET_FLAG_TRANSFER_BINARY));
+    if (!CheckStatus(owner, response.get(), reference.url)) {
+      *refused = true;
+      ShowErrorReport(owner, ReadReplyLine(response.get(), kDownloadReplyMs));
+      return false;
+    }
+    *localArchive = ReserveLocalArchive(workspace, reference.localName);
+    *downloadedName = *localArchive;
+    CXferStatusDlg transfer;
+    transfer.m_pFile = response.get();
+    transfer.m_strFileName = *localArchive;
+    transfer.DoModal();
+    if (transfer.m_bStop) DeleteFile(*localArchive);
+    return !transfer.m_bStop && transfer.m_nDone == transfer.m_nTotal;
+  } catch (const CInternetException& error) {
+    ShowInternetWarning(error, kDownloadErrorBuffer);
+    return false;
+  }
+}
+
+// Lets the service clean up after the download, whatever the transfer did.
+void CleanUpOnService(ui::Window* owner, CHttpConnection* connection) {
+  try {
+    std::unique_ptr<CHttpFile> request(connection->OpenRequest(
+        "POST", kCleanupScript, nullptr, 1, nullptr, nullptr, kPostRequestFlags));
+    request->SendRequest();
+    CheckStatus(owner, request.get(), kCleanupScript);
+    ShowErrorReport(owner, ReadReplyLine(request.get(), kCleanupReplyMs));
+  } catch (const CInternetException& error) {
+    ShowInternetWarning(error, kDownloadErrorBuffer);
+  }
+}
+
 }  // namespace
 
 bool IsReceiving() { return s_inRecvFile; }
@@ -131,120 +252,35 @@ BOOL CSendwellCtrl::RecvFile() {
     MessageBox(window(), kNoWorkspace, kErrorReportCaption, MB_OK);
     return FALSE;
   }
+  std::string destination;
+  if (!ChooseDestination(window(), m_tempDir, viewMode, &destination)) return FALSE;
+  std::unique_ptr<CHttpConnection> connection = Connect(session.get(), Domain);
+  if (!connection) return FALSE;
 
-  // 1. Where to put the documents.
-  std::string destination = m_tempDir;
-  if (!viewMode) {
-    std::string current = CurrentDirectory();
-    std::string desktop;
-    RegQueryText(kShellFoldersKey, "Desktop", &desktop, kMaxPath);
-    std::string preselect = strcasecmp(current.c_str(), desktop.c_str()) == 0 ? "" : current;
-    std::string chosen;
-    if (!ui::GetBackend().ChooseFolder(window(), kFolderTitle, preselect, &chosen)) return FALSE;
-    destination = chosen;
-    SetCurrentDirectory(chosen);
-  }
-
-  // 2. The connection.
-  std::string host;
-  uint16_t port;
-  if (!SplitDomain(Domain, &host, &port)) return FALSE;
-  std::unique_ptr<CHttpConnection> connection;
-  try {
-    connection.reset(session->GetHttpConnection(host.c_str(), port));
-  } catch (const CInternetException& error) {
-    ShowInternetWarning(error, kDownloadErrorBuffer);
-    return FALSE;
-  }
-
-  BOOL result = FALSE;
   FileReference reference;
-  ReplyKind kind = ReplyKind::kEmpty;
   std::string report;
-  bool failed = false;
-  std::string localArchive;
-
-  // 3, step 1: where the archive lies.
-  try {
-    std::unique_ptr<CHttpFile> request(connection->OpenRequest(
-        "POST", kLocateScript, nullptr, 1, nullptr, nullptr, kPostRequestFlags));
-    request->AddRequestHeaders(kFormHeaders, HTTP_ADDREQ_FLAG_ADD_IF_NEW);
-    const std::string pieces[] = {"acct=",       FormEncode(Acct),    "&FileID=",
-                                  FormEncode(FileID), "&subacct=", FormEncode(SubAcct),
-                                  "&targetSubAcct=",  FormEncode(TargetSubAcct)};
-    uint64_t length = 0;
-    for (const auto& p : pieces) length += p.size();
-    request->SendRequestEx(length);
-    for (const auto& p : pieces) request->Write(p.data(), p.size());
-    request->EndRequest();
-    failed = !CheckStatus(window(), request.get(), kLocateScript);
-    kind = ParseLocateReply(ReadReplyLine(request.get(), kLocateReplyMs), Domain, &reference,
-                            &report);
-    if (kind == ReplyKind::kError) MessageBox(window(), report, kErrorReportCaption, MB_OK);
-  } catch (const CInternetException& error) {
-    // Without a reference there is nothing to fetch: no request to the
-    // bare domain.
-    ShowInternetWarning(error, kDownloadErrorBuffer);
-    return FALSE;
-  }
-  if (failed || kind == ReplyKind::kEmpty || kind == ReplyKind::kError) return FALSE;
-  const std::string& url = reference.url;
-  const std::string& name = reference.localName;
-  if (kind == ReplyKind::kUnusable) {
-    MessageBox(window(), kCannotDownload + report + ".", kErrorReportCaption, MB_OK);
-    return FALSE;
-  }
-  if (kind == ReplyKind::kTooLong || (m_tempDir + name).size() >= kMaxPath ||
-      destination.size() + 1 >= kMaxPath) {
-    MessageBox(window(), kTooLong, kErrorReportCaption, MB_OK);
+  const std::vector<std::string> form = {
+      "acct=",     FormEncode(Acct),    "&FileID=",        FormEncode(FileID),
+      "&subacct=", FormEncode(SubAcct), "&targetSubAcct=", FormEncode(TargetSubAcct)};
+  ReplyKind kind = LocateArchive(window(), connection.get(), form, Domain, &reference, &report);
+  if (kind == ReplyKind::kEmpty || kind == ReplyKind::kError) return FALSE;
+  if (!CanReceive(window(), kind, report, m_tempDir + reference.localName, destination)) {
     return FALSE;
   }
   ui::Sleep(kPauseMs);
 
-  // Step 2: the archive itself.
-  if (!failed) {
-    try {
-      std::unique_ptr<CHttpFile> response(
-          session->OpenURL(url.c_str(), 1, INTERNET_FLAG_TRANSFER_BINARY));
-      if (!CheckStatus(window(), response.get(), url)) {
-        failed = true;
-        ShowErrorReport(window(), ReadReplyLine(response.get(), kDownloadReplyMs));
-      } else {
-        if (destination.empty()) {
-          RegQueryText(kShellFoldersKey, "Desktop", &destination, kMaxPath);
-        }
-        if (destination.empty() || destination.back() != '/') destination += '/';
-        localArchive = ReserveLocalArchive(m_tempDir, name);
-        DownLoadedFileName = localArchive;
-        CXferStatusDlg transfer;
-        transfer.m_pFile = response.get();
-        transfer.m_strFileName = localArchive;
-        transfer.DoModal();
-        if (transfer.m_bStop) DeleteFile(localArchive);
-        result = !transfer.m_bStop && transfer.m_nDone == transfer.m_nTotal;
-      }
-    } catch (const CInternetException& error) {
-      ShowInternetWarning(error, kDownloadErrorBuffer);
-    }
-    ui::Sleep(kPauseMs);
-  }
-
-  // Step 3: the service may clean up, whatever the transfer did.
-  if (!failed) {
-    try {
-      std::unique_ptr<CHttpFile> request(connection->OpenRequest(
-          "POST", kCleanupScript, nullptr, 1, nullptr, nullptr, kPostRequestFlags));
-      request->SendRequest();
-      CheckStatus(window(), request.get(), kCleanupScript);
-      ShowErrorReport(window(), ReadReplyLine(request.get(), kCleanupReplyMs));
-    } catch (const CInternetException& error) {
-      ShowInternetWarning(error, kDownloadErrorBuffer);
-    }
-  }
+  std::string localArchive;
+  bool refused = false;
+  bool received = FetchArchive(window(), session.get(), reference, m_tempDir, &localArchive,
+                               &DownLoadedFileName, &refused);
+  ui::Sleep(kPauseMs);
+  if (!refused) CleanUpOnService(window(), connection.get());
   connection.reset();
   session->Close();
-  if (!result) return FALSE;
+  if (!received) return FALSE;
 
+  if (destination.empty()) RegQueryText(kShellFoldersKey, "Desktop", &destination, kMaxPath);
+  if (destination.empty() || destination.back() != '/') destination += '/';
   UnpackRequest unpack;
   unpack.archive = localArchive;
   unpack.destination = destination;

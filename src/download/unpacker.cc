@@ -91,6 +91,107 @@ std::string EntryName(const EntryInfoBlock& block) {
   return std::string(block.name, strnlen(block.name, sizeof block.name));
 }
 
+// How one step of an entry ended.
+enum class Step { kDone, kFailed, kTooLarge };
+
+// Extracts the outer archive's entry `entry` (`size` bytes unpacked) into
+// the scratch folder as an inner archive at *innerPath, and reads the name
+// of the one document in it into *document. Both names must be bare and fit
+// where they go.
+Step ExtractInnerArchive(const UnpackRequest& request, const std::string& scratch,
+                         const std::string& entry, uint64_t size, std::string* innerPath,
+                         std::string* document) {
+  *innerPath = scratch + entry;
+  if (!IsBareFileName(entry) || !Fits(*innerPath)) return Step::kFailed;
+  if (!Fits(scratch, size)) return Step::kTooLarge;
+  {
+    CZipFile zip(request.archive.c_str());
+    zip.SetPassword(FALSE);
+    if (zip.Extract(Quoted(entry).c_str(), scratch.c_str(), nullptr, nullptr) != 0) {
+      return Step::kFailed;
+    }
+  }
+  EntryInfoBlock block{};
+  UnzipCommandRecord info;
+  PresetUnzipCommand(&info);
+  info.operation = kUnzipOperationGetEntryInfo;
+  info.archive_path = innerPath->c_str();
+  info.entry_info = &block;
+  info.entry_index = 0;
+  info.destination = request.destination.c_str();
+  if (dunzipS(&info) != kDzipOk) return Step::kFailed;
+  *document = EntryName(block);
+  if (!IsBareFileName(*document) || !Fits(request.destination + *document)) {
+    return Step::kFailed;
+  }
+  if (!Fits(request.destination, block.uncompressed_size)) return Step::kTooLarge;
+  return Step::kDone;
+}
+
+// What the person settled for a document whose name is taken.
+struct Settled {
+  bool skip = false;     // keep what stands there; the document is not placed
+  bool replace = false;  // the person agreed to replace what stands at `name`
+  std::string name;      // the name to place the document under
+};
+
+// Asks the person, through COverwritePrompt, until the document has a name
+// nothing stands at, or may replace what does, or is skipped. The answer is
+// remembered in s_overwriteChoice; "overwrite all" sets *overwriteAll, which
+// also answers every later collision without asking.
+Settled SettleCollision(const std::string& dest, const std::string& document, bool* overwriteAll) {
+  Settled settled;
+  settled.name = document;
+  settled.replace = *overwriteAll;
+  for (;;) {
+    std::string target = dest + settled.name;
+    if (!FindFile(target) || *overwriteAll) return settled;
+    COverwritePrompt prompt;
+    prompt.m_strNewName = "Copy of " + settled.name;
+    prompt.m_strPath = target;
+    prompt.m_nChoice = s_overwriteChoice;
+    prompt.m_bOverwriteAll = 0;
+    prompt.DoModal();
+    s_overwriteChoice = prompt.m_nChoice;
+    if (s_overwriteChoice == COverwritePrompt::kSkip) {
+      settled.skip = true;
+      return settled;
+    }
+    if (s_overwriteChoice == COverwritePrompt::kOverwrite) {
+      *overwriteAll = prompt.m_bOverwriteAll != 0;
+      settled.replace = true;
+      return settled;
+    }
+    // A new name must stay a name in the destination; anything else asks
+    // again.
+    if (s_overwriteChoice == COverwritePrompt::kNewName && IsBareFileName(prompt.m_strNewName) &&
+        Fits(dest + prompt.m_strNewName)) {
+      settled.name = prompt.m_strNewName;
+    }
+  }
+}
+
+// Unpacks the document from its inner archive into the staging folder and
+// moves it to its settled name. False (the person told) when it was not
+// placed; nothing of it is left in the staging folder.
+bool PlaceFromInnerArchive(const UnpackRequest& request, const std::string& innerPath,
+                           const std::string& document, const std::string& staging,
+                           const Settled& settled) {
+  int extracted;
+  {
+    CZipFile zip(innerPath.c_str());
+    if (request.viewMode) zip.SetExtractOption(true);
+    extracted = zip.Extract(Quoted(document).c_str(), staging.c_str(), nullptr, nullptr);
+  }
+  if (extracted != 0 ||
+      !PlaceDocument(staging + document, request.destination, settled.name, settled.replace)) {
+    DeleteFile(staging + document);
+    MessageBox(nullptr, kCannotPlace, kErrorCaption, MB_OK | MB_ICONSTOP);
+    return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 UnpackOutcome UnpackDownload(const UnpackRequest& request) {
@@ -99,32 +200,26 @@ UnpackOutcome UnpackDownload(const UnpackRequest& request) {
   bool notAnArchive = false;
   bool tooLarge = false;
   EntryInfoBlock outerBlock{};
-  EntryInfoBlock innerBlock{};
   UnzipCommandRecord outer;
-  UnzipCommandRecord inner;
   PresetUnzipCommand(&outer);
-  PresetUnzipCommand(&inner);
-  outer.operation = inner.operation = kUnzipOperationGetEntryInfo;
+  outer.operation = kUnzipOperationGetEntryInfo;
   outer.archive_path = request.archive.c_str();
   outer.entry_info = &outerBlock;
-  inner.entry_info = &innerBlock;
-  outer.destination = inner.destination = dest.c_str();
+  outer.destination = dest.c_str();
 
   // Inner archives go into a folder of this run's own: another process
   // unpacking at the same moment has its own "0.z".
-  PrivateRunFolder scratchFolder(request.workspace + kUnpackFolderPrefix);
-  if (!scratchFolder.made()) {
+  PrivateRunFolder scratch(request.workspace + kUnpackFolderPrefix);
+  if (!scratch.made()) {
     MessageBox(nullptr, kCannotPlace, kErrorCaption, MB_OK | MB_ICONSTOP);
     return UnpackOutcome::kFailed;
   }
-  const std::string& scratch = scratchFolder.path();
-
   // Documents are unpacked into a folder of this run's own in the
   // destination and then moved to their names: nothing of the user's is
   // touched before a document is whole, and a folder standing at a
-  // document's own name does not keep it from taking another one.
-  std::optional<PrivateRunFolder> stagingFolder;
-  std::string staging;
+  // document's own name does not keep it from taking another one. Made
+  // when the first document is placed.
+  std::optional<PrivateRunFolder> staging;
 
   int32_t saved = s_overwriteChoice;
   bool overwriteAll = false;
@@ -141,91 +236,28 @@ UnpackOutcome UnpackDownload(const UnpackRequest& request) {
       notAnArchive = index == 0 && listed != kDzipNoSuchEntry;
       break;
     }
-    std::string entry = EntryName(outerBlock);
-    std::string innerPath = scratch + entry;
-    if (!IsBareFileName(entry) || !Fits(innerPath)) {
-      success = false;
-      break;
-    }
-    if (!Fits(scratch, outerBlock.uncompressed_size)) {
+    std::string innerPath;
+    std::string document;
+    Step extracted = ExtractInnerArchive(request, scratch.path(), EntryName(outerBlock),
+                                         outerBlock.uncompressed_size, &innerPath, &document);
+    if (extracted == Step::kTooLarge) {
       tooLarge = true;
       break;
     }
-    {
-      CZipFile zip(request.archive.c_str());
-      zip.SetPassword(FALSE);
-      if (zip.Extract(Quoted(entry).c_str(), scratch.c_str(), nullptr, nullptr) != 0) {
-        success = false;
-        break;
-      }
-    }
-    inner.archive_path = innerPath.c_str();
-    inner.entry_index = 0;
-    if (dunzipS(&inner) != kDzipOk) {
+    if (extracted == Step::kFailed) {
       success = false;
       break;
     }
-    std::string document = EntryName(innerBlock);
-    std::string existing = dest + document;
-    if (!IsBareFileName(document) || !Fits(existing)) {
-      success = false;
-      break;
-    }
-    if (!Fits(dest, innerBlock.uncompressed_size)) {
-      tooLarge = true;
-      break;
-    }
+    Settled settled = SettleCollision(dest, document, &overwriteAll);
+    if (settled.skip) continue;
 
-    // Settle a collision: keep, overwrite, or another name.
-    std::string name = document;
-    bool keep = false;
-    bool replace = overwriteAll;
-    for (;;) {
-      std::string target = dest + name;
-      if (!FindFile(target) || overwriteAll) break;
-      COverwritePrompt prompt;
-      prompt.m_strNewName = "Copy of " + name;
-      prompt.m_strPath = target;
-      prompt.m_nChoice = s_overwriteChoice;
-      prompt.m_bOverwriteAll = 0;
-      prompt.DoModal();
-      s_overwriteChoice = prompt.m_nChoice;
-      if (s_overwriteChoice == COverwritePrompt::kSkip) {
-        keep = true;
-        break;
-      }
-      if (s_overwriteChoice == COverwritePrompt::kOverwrite) {
-        overwriteAll = prompt.m_bOverwriteAll != 0;
-        replace = true;
-        break;
-      }
-      // A new name must stay a name in the destination; anything else asks
-      // again.
-      if (s_overwriteChoice == COverwritePrompt::kNewName && IsBareFileName(prompt.m_strNewName) &&
-          Fits(dest + prompt.m_strNewName)) {
-        name = prompt.m_strNewName;
-      }
-    }
-    if (keep) continue;
-
-    if (staging.empty()) {
-      stagingFolder.emplace(dest + kStagingFolderPrefix);
-      staging = stagingFolder->path();
-      if (staging.empty()) {
-        MessageBox(nullptr, kCannotPlace, kErrorCaption, MB_OK | MB_ICONSTOP);
-        success = false;
-        break;
-      }
-    }
-    int extracted;
-    {
-      CZipFile zip(innerPath.c_str());
-      if (request.viewMode) zip.SetExtractOption(true);
-      extracted = zip.Extract(Quoted(document).c_str(), staging.c_str(), nullptr, nullptr);
-    }
-    if (extracted != 0 || !PlaceDocument(staging + document, dest, name, replace)) {
-      DeleteFile(staging + document);
+    if (!staging) staging.emplace(dest + kStagingFolderPrefix);
+    if (!staging->made()) {
       MessageBox(nullptr, kCannotPlace, kErrorCaption, MB_OK | MB_ICONSTOP);
+      success = false;
+      break;
+    }
+    if (!PlaceFromInnerArchive(request, innerPath, document, staging->path(), settled)) {
       success = false;
       break;
     }

@@ -147,7 +147,8 @@ void CSendwellCtrl::SendQueue() {
     m_queuedMB = 0;
     for (const auto& path : m_fileQueue) {
       auto info = GetFileInfo(path);
-      if (info) m_queuedMB += static_cast<int32_t>((info->size + 1023999) / 1024000);
+      if (info)
+        m_queuedMB += static_cast<int32_t>((info->size + kDropUnitBytes - 1) / kDropUnitBytes);
     }
     InvalidateControl();
     MessageBox(window(), kSentMessage, kCaption, MB_OK);
