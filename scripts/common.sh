@@ -10,7 +10,7 @@ SENDWELL_PACKAGES=(
   libzip-dev zlib1g-dev zip unzip p7zip-full
   libcpp-httplib-dev libssl-dev openssl
   libsqlite3-dev
-  clang libclang-rt-14-dev valgrind
+  clang clang-format libclang-rt-14-dev valgrind
   libwxgtk3.2-dev libgtk-3-dev fonts-liberation2
   xvfb xauth xdotool x11-utils jwm
 )
