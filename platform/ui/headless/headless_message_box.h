@@ -5,17 +5,17 @@
 
 #include <functional>
 #include <string>
-#include <vector>
 
 #include "platform/ui/clock.h"
 #include "platform/ui/headless/headless_backend.h"
 #include "platform/ui/headless/headless_modal.h"
+#include "platform/ui/message_box_user.h"
 #include "platform/ui/scripted_user.h"
 #include "platform/ui/window.h"
 
 namespace ui {
 
-class HeadlessMessageBox final : public Window, public HeadlessModalWindow, public UserWindow {
+class HeadlessMessageBox final : public Window, public HeadlessModalWindow, public MessageBoxUser {
  public:
   HeadlessMessageBox(HeadlessBackend* backend, std::string text, std::string caption_)
       : backend_(backend), text_(std::move(text)) {
@@ -27,29 +27,16 @@ class HeadlessMessageBox final : public Window, public HeadlessModalWindow, publ
   bool IsMessageBox() const override { return true; }
 
   std::string title() override { return caption; }
-  std::string text(int) override { return text_; }
   std::string message() override { return text_; }
-  void setText(int, const std::string&) override {}
-  void click(int id) override {
-    if (id == IDOK) End(IDOK);
-  }
-  void select(int, int) override {}
-  void key(const std::string& name) override {
-    // A box with only an OK button closes with OK on either key.
-    if (name == "Enter" || name == "Escape") End(IDOK);
-  }
-  std::vector<std::string> items(int) override { return {}; }
-  int selected(int) override { return -1; }
-  ProgressBar progress(int) override { return {}; }
-  bool enabled(int id) override { return id == IDOK; }
-  bool visible(int id) override { return id == IDOK; }
-  bool checked(int) override { return false; }
   bool isOpen() override { return !ended; }
   void after(int ms, std::function<void()> fn) override {
     backend_->Schedule(this, NowMs() + ms, std::move(fn));
   }
 
  private:
+  void PressOk() override { End(IDOK); }
+  void PressKey(DialogKey) override { End(IDOK); }
+
   HeadlessBackend* backend_;
   std::string text_;
 };
