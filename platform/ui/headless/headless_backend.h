@@ -1,15 +1,15 @@
 // The headless backend: every window kept in memory, answered by the
 // scripted user, on the virtual clock.
 //
-// Dialogs keep each control's text, state and items; message boxes, beeps,
-// sounds and choosers are logged through the scripted user. The modal loop
-// runs due timers and scheduled answers in clock order; when nothing is due
-// it jumps the virtual clock to the next one. A dialog left with nothing due
-// and nobody to answer it, or still open after an hour of virtual time, is
-// ended with IDCANCEL and reported in the user's errors(). Control windows
-// paint into a pixel buffer when they are next idle. Text is measured with
-// a fixed model of the dialog font: 6 by 13 pixels for 4 by 8 dialog units,
-// 6 pixels a character.
+// Dialogs (headless_dialog.h) hold their controls in a DialogModel;
+// message boxes, beeps, sounds and choosers are logged through the scripted
+// user. The modal loop runs due timers and scheduled answers in clock
+// order; when nothing is due it jumps the virtual clock to the next one. A
+// dialog left with nothing due and nobody to answer it, or still open after
+// an hour of virtual time, is ended with IDCANCEL and reported in the
+// user's errors(). Control windows paint into a pixel buffer when they are
+// next idle. Text is measured with a fixed model of the dialog font: 6 by
+// 13 pixels for 4 by 8 dialog units, 6 pixels a character.
 #ifndef SENDWELL_PLATFORM_UI_HEADLESS_HEADLESS_BACKEND_H_
 #define SENDWELL_PLATFORM_UI_HEADLESS_HEADLESS_BACKEND_H_
 

@@ -25,16 +25,6 @@ bool IsDrawn(ControlKind kind) {
          kind == ControlKind::kProgress || kind == ControlKind::kTab;
 }
 
-std::vector<std::string> SplitTabs(const std::string& text) {
-  std::vector<std::string> tabs;
-  size_t start = 0;
-  for (size_t bar; (bar = text.find('|', start)) != std::string::npos; start = bar + 1) {
-    tabs.push_back(text.substr(start, bar - start));
-  }
-  tabs.push_back(text.substr(start));
-  return tabs;
-}
-
 wxString Wx(const std::string& text) { return wxString::FromUTF8(text); }
 std::string Utf8(const wxString& text) { return text.utf8_string(); }
 
@@ -51,7 +41,7 @@ void Emit(wxWindow* widget, wxEventType type, int value, const wxString& text = 
 
 WxDialog::WxDialog(const DialogTemplate& dialog, wxWindow* parent, DialogEvents* events,
                    bool personAnswers)
-    : template_(dialog), events_(events), personAnswers_(personAnswers) {
+    : template_(dialog), events_(events), personAnswers_(personAnswers), model_(dialog) {
   caption_ = dialog.caption;
   font_ = DialogFont(dialog.font, dialog.pointSize);
   units_ = MeasureDialogUnits(font_);
@@ -77,12 +67,6 @@ WxDialog::WxDialog(const DialogTemplate& dialog, wxWindow* parent, DialogEvents*
     if (event.CanVeto()) event.Veto();
     Command(IDCANCEL, BN_CLICKED);
   });
-  for (const Item& item : items_) {
-    if ((item.t->style & kStyleTabStop) && item.visible && item.enabled) {
-      focus_ = item.t->id;
-      break;
-    }
-  }
 }
 
 WxDialog::~WxDialog() {
@@ -97,20 +81,12 @@ void WxDialog::CreateControls() {
   wxRadioButton* noneChecked = nullptr;
   for (const ControlTemplate& c : template_.controls) {
     Item item;
-    item.t = &c;
-    item.text = c.text;
-    item.visible = (c.style & kStyleHidden) == 0;
-    item.enabled = (c.style & kStyleDisabled) == 0;
     item.rect = wxRect(units_.ToPixelsX(c.x), units_.ToPixelsY(c.y), units_.ToPixelsX(c.cx),
                        units_.ToPixelsY(c.cy));
-    if (c.kind == ControlKind::kTab) {
-      item.tabs = SplitTabs(c.text);
-      item.selection = 0;
-    }
     if (c.style & kStyleGroup) groupSinceLastRadio = true;
     if (!IsDrawn(c.kind)) {
       bool startsGroup = c.kind == ControlKind::kRadioButton && groupSinceLastRadio;
-      CreateWidget(item, startsGroup);
+      CreateWidget(c, item, startsGroup);
       if (c.kind == ControlKind::kRadioButton) {
         if (startsGroup) {
           // Joins the group as the button after its first, so every later
@@ -123,16 +99,17 @@ void WxDialog::CreateControls() {
         groupSinceLastRadio = false;
       }
     }
-    items_.push_back(std::move(item));
+    items_.push_back(item);
   }
 }
 
-void WxDialog::CreateWidget(Item& item, bool startsRadioGroup) {
-  const ControlTemplate& c = *item.t;
+void WxDialog::CreateWidget(const ControlTemplate& c, Item& item, bool startsRadioGroup) {
   const int id = c.id;
   wxPoint pos = item.rect.GetPosition();
   wxSize size = item.rect.GetSize();
   wxString label = Wx(c.text);
+  // Each handler reads back what the widget now shows, whether a person or
+  // the scripted user changed it, before the dialog hears of it.
   switch (c.kind) {
     case ControlKind::kPushButton: {
       auto* button = new wxButton(dialog_, wxID_ANY, label, pos, size);
@@ -143,21 +120,30 @@ void WxDialog::CreateWidget(Item& item, bool startsRadioGroup) {
     }
     case ControlKind::kCheckBox: {
       auto* box = new wxCheckBox(dialog_, wxID_ANY, label, pos, size);
-      box->Bind(wxEVT_CHECKBOX, [this, id](wxCommandEvent&) { Command(id, BN_CLICKED); });
+      box->Bind(wxEVT_CHECKBOX, [this, id, box](wxCommandEvent&) {
+        model_.SetCheck(id, box->GetValue() ? 1 : 0);
+        Command(id, BN_CLICKED);
+      });
       item.widget = box;
       break;
     }
     case ControlKind::kRadioButton: {
       auto* radio =
           new wxRadioButton(dialog_, wxID_ANY, label, pos, size, startsRadioGroup ? wxRB_GROUP : 0);
-      radio->Bind(wxEVT_RADIOBUTTON, [this, id](wxCommandEvent&) { Command(id, BN_CLICKED); });
+      radio->Bind(wxEVT_RADIOBUTTON, [this, id](wxCommandEvent&) {
+        model_.CheckRadio(id);
+        Command(id, BN_CLICKED);
+      });
       item.widget = radio;
       break;
     }
     case ControlKind::kEdit: {
       long style = (c.style & kStyleBorder) ? 0 : wxBORDER_NONE;
       auto* edit = new wxTextCtrl(dialog_, wxID_ANY, label, pos, size, style);
-      edit->Bind(wxEVT_TEXT, [this, id](wxCommandEvent&) { Command(id, EN_CHANGE); });
+      edit->Bind(wxEVT_TEXT, [this, id, edit](wxCommandEvent&) {
+        model_.SetText(id, Utf8(edit->GetValue()));
+        Command(id, EN_CHANGE);
+      });
       item.widget = edit;
       break;
     }
@@ -169,7 +155,10 @@ void WxDialog::CreateWidget(Item& item, bool startsRadioGroup) {
       // Scroll bars that show, as a list box's do, rather than GTK's
       // overlay indicators.
       gtk_scrolled_window_set_overlay_scrolling(GTK_SCROLLED_WINDOW(list->GetHandle()), FALSE);
-      list->Bind(wxEVT_LISTBOX, [this, id](wxCommandEvent&) { Command(id, LBN_SELCHANGE); });
+      list->Bind(wxEVT_LISTBOX, [this, id, list](wxCommandEvent&) {
+        model_.SetCurSel(id, list->GetSelection());
+        Command(id, LBN_SELCHANGE);
+      });
       item.widget = list;
       break;
     }
@@ -178,7 +167,10 @@ void WxDialog::CreateWidget(Item& item, bool startsRadioGroup) {
       item.rect.SetHeight(closed.GetHeight());
       auto* combo = new wxChoice(dialog_, wxID_ANY, pos, closed, 0, nullptr,
                                  (c.style & kStyleSorted) ? wxCB_SORT : 0);
-      combo->Bind(wxEVT_CHOICE, [this, id](wxCommandEvent&) { Command(id, CBN_SELCHANGE); });
+      combo->Bind(wxEVT_CHOICE, [this, id, combo](wxCommandEvent&) {
+        model_.SetCurSel(id, combo->GetSelection());
+        Command(id, CBN_SELCHANGE);
+      });
       item.widget = combo;
       break;
     }
@@ -186,10 +178,10 @@ void WxDialog::CreateWidget(Item& item, bool startsRadioGroup) {
       return;
   }
   item.widget->SetFont(font_);
-  if (!item.visible) item.widget->Hide();
-  if (!item.enabled) item.widget->Disable();
+  if (!model_.IsVisible(id)) item.widget->Hide();
+  if (!model_.IsEnabled(id)) item.widget->Disable();
   item.widget->Bind(wxEVT_SET_FOCUS, [this, id](wxFocusEvent& event) {
-    if (personAnswers_) focus_ = id;
+    if (personAnswers_) model_.SetFocus(id);
     event.Skip();
   });
 }
@@ -197,57 +189,33 @@ void WxDialog::CreateWidget(Item& item, bool startsRadioGroup) {
 void WxDialog::Show() {
   dialog_->Show();
   dialog_->Raise();
-  Item* focused = Find(focus_);
+  Item* focused = FindItem(model_.focus());
   if (focused != nullptr && focused->widget != nullptr) focused->widget->SetFocus();
 }
 
-WxDialog::Item* WxDialog::Find(int id) {
-  for (Item& item : items_) {
-    if (item.t->id == id) return &item;
+WxDialog::Item* WxDialog::FindItem(int id) {
+  const auto& controls = model_.controls();
+  for (size_t i = 0; i < controls.size(); ++i) {
+    if (controls[i].t->id == id) return &items_[i];
   }
-  return nullptr;
-}
-
-WxDialog::Item* WxDialog::Usable(int id, const char* action) {
-  Item* item = Find(id);
-  std::string problem;
-  if (item == nullptr) {
-    problem = "there is no control ";
-  } else if (!item->visible) {
-    problem = "cannot " + std::string(action) + " hidden control ";
-  } else if (!item->enabled) {
-    problem = "cannot " + std::string(action) + " disabled control ";
-  } else {
-    return item;
-  }
-  GetUser().AddError("'" + caption_ + "': " + problem + std::to_string(id));
   return nullptr;
 }
 
 void WxDialog::Command(int id, int notifyCode) { events_->OnDialogCommand(id, notifyCode); }
 
-int WxDialog::DefaultButton() {
-  if (Item* f = Find(focus_); f && f->t->kind == ControlKind::kPushButton) return focus_;
-  for (const Item& item : items_) {
-    if (item.t->kind == ControlKind::kPushButton && (item.t->style & kStyleDefault)) {
-      return item.t->id;
-    }
-  }
-  return IDOK;
+void WxDialog::Send(const std::optional<DialogCommand>& command) {
+  if (command) Command(command->id, command->notifyCode);
 }
 
 void WxDialog::OnCharHook(wxKeyEvent& event) {
   switch (event.GetKeyCode()) {
     case WXK_ESCAPE:
-      Command(IDCANCEL, BN_CLICKED);
+      Send(model_.Press(DialogKey::kEscape));
       return;
     case WXK_RETURN:
-    case WXK_NUMPAD_ENTER: {
-      int id = DefaultButton();
-      Item* button = Find(id);
-      if (button == nullptr || (button->enabled && button->visible)) Command(id, BN_CLICKED);
+    case WXK_NUMPAD_ENTER:
+      Send(model_.Press(DialogKey::kEnter));
       return;
-    }
     default:
       event.Skip();
   }
@@ -264,19 +232,21 @@ void WxDialog::OnPaint(wxPaintEvent&) {
   wxPaintDC dc(dialog_);
   dc.SetFont(font_);
   wxColour background = dialog_->GetBackgroundColour();
-  for (const Item& item : items_) {
-    if (item.widget != nullptr || !item.visible || !IsDrawn(item.t->kind)) continue;
+  const auto& controls = model_.controls();
+  for (size_t i = 0; i < controls.size(); ++i) {
+    const DialogModel::Control& c = controls[i];
+    if (items_[i].widget != nullptr || !c.visible || !IsDrawn(c.t->kind)) continue;
     DrawnControl drawn;
-    drawn.kind = item.t->kind;
-    drawn.style = item.t->style;
-    drawn.rect = item.rect;
-    drawn.text = item.text;
-    drawn.enabled = item.enabled;
-    drawn.low = item.low;
-    drawn.high = item.high;
-    drawn.pos = item.pos;
-    drawn.tabs = item.tabs;
-    drawn.selection = item.selection;
+    drawn.kind = c.t->kind;
+    drawn.style = c.t->style;
+    drawn.rect = items_[i].rect;
+    drawn.text = c.text;
+    drawn.enabled = c.enabled;
+    drawn.low = c.low;
+    drawn.high = c.high;
+    drawn.pos = c.pos;
+    if (c.t->kind == ControlKind::kTab) drawn.tabs = c.items;
+    drawn.selection = c.selection;
     PaintDrawnControl(dc, drawn, background);
   }
 }
@@ -285,44 +255,49 @@ void WxDialog::RefreshItem(const Item& item) {
   if (item.widget == nullptr) dialog_->RefreshRect(item.rect);
 }
 
-std::string WxDialog::GetItemText(int id) {
-  Item* item = Find(id);
-  if (item == nullptr) return "";
-  switch (item->t->kind) {
-    case ControlKind::kComboBox: {
-      auto* combo = static_cast<wxChoice*>(item->widget);
-      int selection = combo->GetSelection();
-      return selection >= 0 ? Utf8(combo->GetString(selection)) : "";
-    }
-    case ControlKind::kEdit:
-      return Utf8(static_cast<wxTextCtrl*>(item->widget)->GetValue());
-    default:
-      return item->text;
-  }
-}
-
-void WxDialog::SetItemText(int id, const std::string& text) {
-  Item* item = Find(id);
+void WxDialog::PaintText(int id) {
+  Item* item = FindItem(id);
   if (item == nullptr) return;
-  item->text = text;
-  switch (item->t->kind) {
+  wxString text = Wx(model_.Find(id)->text);
+  switch (model_.Find(id)->t->kind) {
     case ControlKind::kPushButton:
     case ControlKind::kCheckBox:
     case ControlKind::kRadioButton:
-      item->widget->SetLabel(Wx(text));
+      item->widget->SetLabel(text);
       break;
     case ControlKind::kEdit:
-      static_cast<wxTextCtrl*>(item->widget)->ChangeValue(Wx(text));
+      static_cast<wxTextCtrl*>(item->widget)->ChangeValue(text);
       break;
     default:
       RefreshItem(*item);
   }
 }
 
-void WxDialog::EnableItem(int id, bool enable) {
-  Item* item = Find(id);
+void WxDialog::PaintSelection(int id) {
+  Item* item = FindItem(id);
   if (item == nullptr) return;
-  item->enabled = enable;
+  int selection = model_.CurSel(id);
+  if (auto* list = dynamic_cast<wxListBox*>(item->widget)) {
+    list->SetSelection(selection >= 0 ? selection : wxNOT_FOUND);
+    if (selection >= 0) list->EnsureVisible(selection);
+  } else if (auto* combo = dynamic_cast<wxChoice*>(item->widget)) {
+    combo->SetSelection(selection >= 0 ? selection : wxNOT_FOUND);
+  } else {
+    RefreshItem(*item);
+  }
+}
+
+std::string WxDialog::GetItemText(int id) { return model_.Text(id); }
+
+void WxDialog::SetItemText(int id, const std::string& text) {
+  model_.SetText(id, text);
+  PaintText(id);
+}
+
+void WxDialog::EnableItem(int id, bool enable) {
+  Item* item = FindItem(id);
+  if (item == nullptr) return;
+  model_.Enable(id, enable);
   if (item->widget != nullptr) {
     item->widget->Enable(enable);
   } else {
@@ -330,15 +305,12 @@ void WxDialog::EnableItem(int id, bool enable) {
   }
 }
 
-bool WxDialog::IsItemEnabled(int id) {
-  Item* item = Find(id);
-  return item != nullptr && item->enabled;
-}
+bool WxDialog::IsItemEnabled(int id) { return model_.IsEnabled(id); }
 
 void WxDialog::ShowItem(int id, bool show) {
-  Item* item = Find(id);
+  Item* item = FindItem(id);
   if (item == nullptr) return;
-  item->visible = show;
+  model_.Show(id, show);
   if (item->widget != nullptr) {
     item->widget->Show(show);
   } else {
@@ -346,132 +318,81 @@ void WxDialog::ShowItem(int id, bool show) {
   }
 }
 
-bool WxDialog::IsItemVisible(int id) {
-  Item* item = Find(id);
-  return item != nullptr && item->visible;
-}
+bool WxDialog::IsItemVisible(int id) { return model_.IsVisible(id); }
 
 void WxDialog::SetCheck(int id, int state) {
-  Item* item = Find(id);
+  Item* item = FindItem(id);
   if (item == nullptr) return;
-  if (item->t->kind == ControlKind::kCheckBox) {
-    static_cast<wxCheckBox*>(item->widget)->SetValue(state != 0);
-  } else if (item->t->kind == ControlKind::kRadioButton) {
-    auto* radio = static_cast<wxRadioButton*>(item->widget);
+  model_.SetCheck(id, state);
+  if (auto* box = dynamic_cast<wxCheckBox*>(item->widget)) {
+    box->SetValue(state != 0);
+  } else if (auto* radio = dynamic_cast<wxRadioButton*>(item->widget)) {
     if (state != 0) {
       radio->SetValue(true);
     } else if (radio->GetValue() && item->noneChecked != nullptr) {
       item->noneChecked->SetValue(true);
     }
-  } else {
-    item->check = state;
   }
 }
 
-int WxDialog::GetCheck(int id) {
-  Item* item = Find(id);
-  if (item == nullptr) return 0;
-  if (item->t->kind == ControlKind::kCheckBox) {
-    return static_cast<wxCheckBox*>(item->widget)->GetValue() ? 1 : 0;
-  }
-  if (item->t->kind == ControlKind::kRadioButton) {
-    return static_cast<wxRadioButton*>(item->widget)->GetValue() ? 1 : 0;
-  }
-  return item->check;
-}
+int WxDialog::GetCheck(int id) { return model_.Check(id); }
 
 void WxDialog::SetFocus(int id) {
-  focus_ = id;
-  Item* item = Find(id);
+  model_.SetFocus(id);
+  Item* item = FindItem(id);
   if (item != nullptr && item->widget != nullptr) item->widget->SetFocus();
 }
 
 int WxDialog::AddString(int id, const std::string& text) {
-  Item* item = Find(id);
+  Item* item = FindItem(id);
   if (item == nullptr) return -1;
-  if (item->t->kind == ControlKind::kListBox) {
-    return static_cast<wxListBox*>(item->widget)->Append(Wx(text));
+  // A sorted widget chooses the place; the model takes the entry there.
+  if (auto* list = dynamic_cast<wxControlWithItems*>(item->widget)) {
+    return model_.InsertString(id, list->Append(Wx(text)), text);
   }
-  if (item->t->kind == ControlKind::kComboBox) {
-    return static_cast<wxChoice*>(item->widget)->Append(Wx(text));
-  }
-  item->tabs.push_back(text);
+  int index = model_.AddString(id, text);
   RefreshItem(*item);
-  return static_cast<int>(item->tabs.size()) - 1;
+  return index;
 }
 
 void WxDialog::DeleteString(int id, int index) {
-  Item* item = Find(id);
-  if (item == nullptr || index < 0 || index >= GetCount(id)) return;
-  if (item->t->kind == ControlKind::kListBox || item->t->kind == ControlKind::kComboBox) {
-    dynamic_cast<wxControlWithItems*>(item->widget)->Delete(index);
+  Item* item = FindItem(id);
+  if (item == nullptr || index < 0 || index >= model_.Count(id)) return;
+  model_.DeleteString(id, index);
+  auto* list = dynamic_cast<wxControlWithItems*>(item->widget);
+  if (list == nullptr) {
+    RefreshItem(*item);
     return;
   }
-  item->tabs.erase(item->tabs.begin() + index);
-  if (item->selection == index) {
-    item->selection = -1;
-  } else if (item->selection > index) {
-    --item->selection;
-  }
-  RefreshItem(*item);
+  list->Delete(index);
+  if (list->GetSelection() != model_.CurSel(id)) PaintSelection(id);
 }
 
 void WxDialog::ResetContent(int id) {
-  Item* item = Find(id);
+  Item* item = FindItem(id);
   if (item == nullptr) return;
+  model_.ResetContent(id);
   if (auto* list = dynamic_cast<wxControlWithItems*>(item->widget)) {
     list->Clear();
-    return;
-  }
-  item->tabs.clear();
-  item->selection = -1;
-  RefreshItem(*item);
-}
-
-int WxDialog::GetCount(int id) {
-  Item* item = Find(id);
-  if (item == nullptr) return 0;
-  if (auto* list = dynamic_cast<wxControlWithItems*>(item->widget)) {
-    return static_cast<int>(list->GetCount());
-  }
-  return static_cast<int>(item->tabs.size());
-}
-
-std::string WxDialog::GetString(int id, int index) {
-  Item* item = Find(id);
-  if (item == nullptr || index < 0 || index >= GetCount(id)) return "";
-  if (auto* list = dynamic_cast<wxControlWithItems*>(item->widget)) {
-    return Utf8(list->GetString(index));
-  }
-  return item->tabs[index];
-}
-
-int WxDialog::GetCurSel(int id) {
-  Item* item = Find(id);
-  if (item == nullptr) return -1;
-  if (auto* list = dynamic_cast<wxControlWithItems*>(item->widget)) {
-    return list->GetSelection();
-  }
-  return item->selection;
-}
-
-void WxDialog::SetCurSel(int id, int index) {
-  Item* item = Find(id);
-  if (item == nullptr) return;
-  bool valid = index >= 0 && index < GetCount(id);
-  if (auto* list = dynamic_cast<wxListBox*>(item->widget)) {
-    list->SetSelection(valid ? index : wxNOT_FOUND);
-    if (valid) list->EnsureVisible(index);
-  } else if (auto* combo = dynamic_cast<wxChoice*>(item->widget)) {
-    combo->SetSelection(valid ? index : wxNOT_FOUND);
   } else {
-    item->selection = valid ? index : -1;
     RefreshItem(*item);
   }
 }
 
+int WxDialog::GetCount(int id) { return model_.Count(id); }
+
+std::string WxDialog::GetString(int id, int index) { return model_.String(id, index); }
+
+int WxDialog::GetCurSel(int id) { return model_.CurSel(id); }
+
+void WxDialog::SetCurSel(int id, int index) {
+  model_.SetCurSel(id, index);
+  PaintSelection(id);
+}
+
 void WxDialog::SetHorizontalExtent(int id, int pixels) {
-  Item* item = Find(id);
+  model_.SetHorizontalExtent(id, pixels);
+  Item* item = FindItem(id);
   auto* list = item ? dynamic_cast<wxListBox*>(item->widget) : nullptr;
   if (list == nullptr) return;
   // The list scrolls sideways over `pixels` of width, as the extent asks.
@@ -480,30 +401,16 @@ void WxDialog::SetHorizontalExtent(int id, int pixels) {
 }
 
 void WxDialog::SetRange(int id, int low, int high) {
-  Item* item = Find(id);
-  if (item == nullptr) return;
-  item->low = low;
-  item->high = high;
-  RefreshItem(*item);
+  model_.SetRange(id, low, high);
+  if (Item* item = FindItem(id)) RefreshItem(*item);
 }
 
 void WxDialog::SetPos(int id, int pos) {
-  Item* item = Find(id);
-  if (item == nullptr) return;
-  item->pos = std::clamp(pos, item->low, std::max(item->low, item->high));
-  RefreshItem(*item);
+  model_.SetPos(id, pos);
+  if (Item* item = FindItem(id)) RefreshItem(*item);
 }
 
-ProgressBar WxDialog::progress(int id) {
-  Item* item = Find(id);
-  if (item == nullptr || item->t->kind != ControlKind::kProgress) return {};
-  return {item->low, item->high, item->pos};
-}
-
-int WxDialog::GetPos(int id) {
-  Item* item = Find(id);
-  return item ? item->pos : 0;
-}
+int WxDialog::GetPos(int id) { return model_.Pos(id); }
 
 Rect WxDialog::GetWindowRect() {
   wxRect r = dialog_->GetScreenRect();
@@ -515,7 +422,7 @@ void WxDialog::MoveWindow(const Rect& rect) {
 }
 
 Rect WxDialog::GetItemClientRect(int id) {
-  Item* item = Find(id);
+  Item* item = FindItem(id);
   if (item == nullptr) return {};
   return {0, 0, item->rect.width, item->rect.height};
 }
@@ -550,90 +457,66 @@ void WxDialog::CancelTimers() {
 }
 
 void WxDialog::setText(int id, const std::string& text) {
-  Item* item = Usable(id, "type into");
-  if (item == nullptr) return;
-  focus_ = id;
-  if (item->t->kind == ControlKind::kEdit) {
-    auto* edit = static_cast<wxTextCtrl*>(item->widget);
+  std::optional<DialogCommand> command = model_.Type(id, text);
+  if (!command) return;
+  Item* item = FindItem(id);
+  if (auto* edit = dynamic_cast<wxTextCtrl*>(item->widget)) {
     edit->ChangeValue(Wx(text));
     edit->SetFocus();
     // One change, as the headless user's typing makes.
     Emit(edit, wxEVT_TEXT, 0, edit->GetValue());
     return;
   }
-  SetItemText(id, text);
-  Command(id, EN_CHANGE);
+  PaintText(id);
+  Send(command);
 }
 
 void WxDialog::click(int id) {
-  Item* item = Usable(id, "click");
-  if (item == nullptr) return;
-  ControlKind kind = item->t->kind;
-  if (kind == ControlKind::kTab) return;
-  if (kind != ControlKind::kStatic) focus_ = id;
-  switch (kind) {
-    case ControlKind::kCheckBox: {
-      auto* box = static_cast<wxCheckBox*>(item->widget);
-      box->SetValue(!box->GetValue());
-      box->SetFocus();
-      Emit(box, wxEVT_CHECKBOX, box->GetValue() ? 1 : 0);
-      return;
-    }
-    case ControlKind::kRadioButton: {
-      auto* radio = static_cast<wxRadioButton*>(item->widget);
-      radio->SetValue(true);
-      radio->SetFocus();
-      Emit(radio, wxEVT_RADIOBUTTON, 1);
-      return;
-    }
-    case ControlKind::kPushButton:
-      item->widget->SetFocus();
-      Emit(item->widget, wxEVT_BUTTON, 0);
-      return;
-    default:
-      Command(id, BN_CLICKED);
+  std::optional<DialogCommand> command = model_.Click(id);
+  if (!command) return;
+  Item* item = FindItem(id);
+  if (auto* box = dynamic_cast<wxCheckBox*>(item->widget)) {
+    box->SetValue(model_.Check(id) != 0);
+    box->SetFocus();
+    Emit(box, wxEVT_CHECKBOX, box->GetValue() ? 1 : 0);
+  } else if (auto* radio = dynamic_cast<wxRadioButton*>(item->widget)) {
+    radio->SetValue(true);
+    radio->SetFocus();
+    Emit(radio, wxEVT_RADIOBUTTON, 1);
+  } else if (auto* button = dynamic_cast<wxButton*>(item->widget)) {
+    button->SetFocus();
+    Emit(button, wxEVT_BUTTON, 0);
+  } else {
+    Send(command);
   }
 }
 
 void WxDialog::select(int id, int index) {
-  Item* item = Usable(id, "select in");
-  if (item == nullptr) return;
-  if (index < 0 || index >= GetCount(id)) {
-    GetUser().AddError("'" + caption_ + "': no item " + std::to_string(index) + " in control " +
-                       std::to_string(id));
-    return;
-  }
-  focus_ = id;
+  std::optional<DialogCommand> command = model_.Select(id, index);
+  if (!command) return;
+  Item* item = FindItem(id);
   if (auto* list = dynamic_cast<wxListBox*>(item->widget)) {
-    list->SetSelection(index);
-    list->EnsureVisible(index);
+    PaintSelection(id);
     list->SetFocus();
     Emit(list, wxEVT_LISTBOX, index, list->GetString(index));
   } else if (auto* combo = dynamic_cast<wxChoice*>(item->widget)) {
-    combo->SetSelection(index);
+    PaintSelection(id);
     combo->SetFocus();
     Emit(combo, wxEVT_CHOICE, index, combo->GetString(index));
   } else {
-    item->selection = index;
     RefreshItem(*item);
-    Command(id, LBN_SELCHANGE);
+    Send(command);
   }
 }
 
 void WxDialog::key(const std::string& name) {
-  if (name == "Escape") {
-    PressKey(WXK_ESCAPE);
-  } else if (name == "Enter") {
-    PressKey(WXK_RETURN);
-  } else {
-    GetUser().AddError("'" + caption_ + "': unknown key " + name);
-  }
+  std::optional<DialogKey> key = model_.KeyNamed(name);
+  if (key) PressKey(*key == DialogKey::kEnter ? WXK_RETURN : WXK_ESCAPE);
 }
 
 std::vector<std::string> WxDialog::items(int id) {
-  std::vector<std::string> out;
-  for (int i = 0, n = GetCount(id); i < n; ++i) out.push_back(GetString(id, i));
-  return out;
+  const DialogModel::Control* c = model_.Find(id);
+  return c ? c->items : std::vector<std::string>{};
 }
 
 }  // namespace ui

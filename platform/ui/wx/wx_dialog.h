@@ -8,9 +8,11 @@
 // of the template's font. What a person does reaches DialogEvents as
 // Windows reports it (BN_CLICKED, EN_CHANGE, LBN_SELCHANGE, CBN_SELCHANGE;
 // Enter as the focused or default button, Escape and the close box as
-// IDCANCEL). The scripted user's actions go through the same widgets and
-// handlers and check, as headless does, that the control is there, shown
-// and enabled.
+// IDCANCEL). The controls' state and what a person may do to them are a
+// DialogModel's, the same as headless: every change is made there and
+// copied onto the widgets, and what a person changes on a widget is read
+// back into it. The scripted user's actions go through the model's rules,
+// then through the same widgets and handlers a person's do.
 //
 // Created hidden by the backend, shown after OnDialogInit, destroyed by the
 // backend after OnDialogDestroy. UI thread only.
@@ -22,9 +24,11 @@
 
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "platform/ui/dialog_model.h"
 #include "platform/ui/dialog_template.h"
 #include "platform/ui/scripted_user.h"
 #include "platform/ui/window.h"
@@ -89,33 +93,25 @@ class WxDialog final : public DialogWindow, public UserWindow, public WxModal {
 
   // UserWindow
   std::string title() override { return caption_; }
-  std::string text(int id) override { return GetItemText(id); }
+  std::string text(int id) override { return model_.Text(id); }
   std::string message() override { return ""; }
   void setText(int id, const std::string& text) override;
   void click(int id) override;
   void select(int id, int index) override;
   void key(const std::string& name) override;
   std::vector<std::string> items(int id) override;
-  int selected(int id) override { return GetCurSel(id); }
-  ProgressBar progress(int id) override;
-  bool enabled(int id) override { return IsItemEnabled(id); }
-  bool visible(int id) override { return IsItemVisible(id); }
-  bool checked(int id) override { return GetCheck(id) != 0; }
+  int selected(int id) override { return model_.CurSel(id); }
+  ProgressBar progress(int id) override { return model_.Progress(id); }
+  bool enabled(int id) override { return model_.IsEnabled(id); }
+  bool visible(int id) override { return model_.IsVisible(id); }
+  bool checked(int id) override { return model_.Check(id) != 0; }
   bool isOpen() override { return !ended(); }
   void after(int ms, std::function<void()> fn) override { After(ms, std::move(fn)); }
 
  private:
+  // How a control shows; its state is the model's.
   struct Item {
-    const ControlTemplate* t;
     wxRect rect;
-    std::string text;
-    bool visible = true;
-    bool enabled = true;
-    int check = 0;
-    // The tab strip's captions; other drawn controls have none.
-    std::vector<std::string> tabs;
-    int selection = -1;
-    int low = 0, high = 100, pos = 0;
     wxWindow* widget = nullptr;  // null for painted controls
     // Checked when no radio button of the group shows as checked: GTK
     // always keeps one button of a group active.
@@ -123,24 +119,27 @@ class WxDialog final : public DialogWindow, public UserWindow, public WxModal {
   };
 
   void CreateControls();
-  void CreateWidget(Item& item, bool startsRadioGroup);
-  Item* Find(int id);
-  Item* Usable(int id, const char* action);
+  void CreateWidget(const ControlTemplate& c, Item& item, bool startsRadioGroup);
+  // Null when the dialog has no control `id`.
+  Item* FindItem(int id);
   void Command(int id, int notifyCode);
-  int DefaultButton();
+  void Send(const std::optional<DialogCommand>& command);
   void OnCharHook(wxKeyEvent& event);
   void OnPaint(wxPaintEvent& event);
   void RefreshItem(const Item& item);
+  // Copies the model's text or selection of `id` onto its widget.
+  void PaintText(int id);
+  void PaintSelection(int id);
   void PressKey(int keyCode);
 
   const DialogTemplate& template_;
   DialogEvents* events_;
   bool personAnswers_;
+  DialogModel model_;
   wxDialog* dialog_ = nullptr;
   wxFont font_;
   DialogUnits units_;
-  std::vector<Item> items_;
-  int focus_ = 0;
+  std::vector<Item> items_;  // as the model's controls
   std::map<int, std::unique_ptr<wxTimer>> timers_;
   // Killed timers, kept until the dialog closes: one may be killed from
   // inside its own handler.

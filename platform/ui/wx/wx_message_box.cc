@@ -69,8 +69,8 @@ void WxMessageBox::Show() {
   dialog_->Raise();
 }
 
-void WxMessageBox::click(int id) {
-  if (id != IDOK || ended()) return;
+void WxMessageBox::PressOk() {
+  if (ended()) return;
   wxWindow* ok = dialog_->FindWindow(wxID_OK);
   if (ok == nullptr) {
     End(IDOK);
@@ -81,11 +81,9 @@ void WxMessageBox::click(int id) {
   ok->GetEventHandler()->ProcessEvent(event);
 }
 
-void WxMessageBox::key(const std::string& name) {
-  // A box with only an OK button closes with OK on either key.
-  if (name != "Enter" && name != "Escape") return;
+void WxMessageBox::PressKey(DialogKey key) {
   wxKeyEvent event(wxEVT_CHAR_HOOK);
-  event.m_keyCode = name == "Enter" ? WXK_RETURN : WXK_ESCAPE;
+  event.m_keyCode = key == DialogKey::kEnter ? WXK_RETURN : WXK_ESCAPE;
   event.SetEventObject(dialog_);
   dialog_->GetEventHandler()->ProcessEvent(event);
 }

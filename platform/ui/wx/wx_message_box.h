@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/ui/message_box_user.h"
 #include "platform/ui/scripted_user.h"
 #include "platform/ui/window.h"
 #include "platform/ui/wx/wx_modal.h"
@@ -20,7 +21,7 @@ class wxDialog;
 
 namespace ui {
 
-class WxMessageBox final : public Window, public UserWindow, public WxModal {
+class WxMessageBox final : public Window, public MessageBoxUser, public WxModal {
  public:
   WxMessageBox(wxWindow* parent, std::string text, const std::string& caption, uint32_t type);
   ~WxMessageBox() override;
@@ -37,22 +38,15 @@ class WxMessageBox final : public Window, public UserWindow, public WxModal {
 
   // UserWindow
   std::string title() override { return caption_; }
-  std::string text(int) override { return text_; }
   std::string message() override { return text_; }
-  void setText(int, const std::string&) override {}
-  void click(int id) override;
-  void select(int, int) override {}
-  void key(const std::string& name) override;
-  std::vector<std::string> items(int) override { return {}; }
-  int selected(int) override { return -1; }
-  ProgressBar progress(int) override { return {}; }
-  bool enabled(int id) override { return id == IDOK; }
-  bool visible(int id) override { return id == IDOK; }
-  bool checked(int) override { return false; }
   bool isOpen() override { return !ended(); }
   void after(int ms, std::function<void()> fn) override { After(ms, std::move(fn)); }
 
  private:
+  // MessageBoxUser: through the box's own button and key handling.
+  void PressOk() override;
+  void PressKey(DialogKey key) override;
+
   std::string text_;
   wxDialog* dialog_;
 };
