@@ -608,6 +608,32 @@ TEST_F(HostTest, AWindowNobodyAnswersFailsTheRunAfterTheScriptEnds) {
   EXPECT_NE(run.err.find("'Sendwell Control Properties' was left open"), std::string::npos) << run;
 }
 
+// Scripts may name a dialog's controls as the module's resources do. The
+// names arrive with the module's first control and stay the host's own when
+// the script reuses the name `ids`.
+TEST_F(HostTest, IdsNameTheControlsOfTheModulesDialogs) {
+  std::string document = dir_.path() + "/report.txt";
+  WriteFile(document, "text");
+  std::string create = "new ActiveXObject(\"" + std::string(kControlProgID) + "\");\n";
+  std::string script = "console.log(JSON.stringify(ids));\nvar ctrl = " + create;
+  script +=
+      "console.log(ids.FileList.Send, ids.OverwritePrompt.OverwriteAll, ids.Standby.Progress);\n"
+      "page.embed(ctrl, 120, 40);\n"
+      "ctrl.SubAcct = \"sub\";\n"
+      "ctrl.Limit = 10;\n"
+      "user.answer(\"Sendwell File List\", function (win) {\n"
+      "  console.log(win.text(ids.FileList.FileCount), win.items(ids.FileList.Files).length);\n"
+      "  win.click(ids.FileList.Cancel);\n"
+      "});\n"
+      "user.drop(ctrl, [host.args[0]]);\n"
+      "console.log(ctrl.GetFileCount());\n"
+      "ids = {};\n";
+  script += "var again = " + create + "console.log(JSON.stringify(ids));\n";
+  HostRun run = RunScript(script, {document});
+  ASSERT_EQ(run.exitCode, 0) << run;
+  EXPECT_EQ(run.out, "{}\n5 224 203\n1 1\n0\n{}\n");
+}
+
 // What the person did and saw, on stderr as it happens: a drop the control
 // ignores, one over the limit, a path that is gone, the file list, a
 // cancelled folder chooser.

@@ -12,6 +12,7 @@
 #include "platform/shell/file_system.h"
 #include "platform/ui/backend.h"
 #include "src/control/sendwell_ctrl.h"
+#include "src/download/overwrite_prompt.h"
 #include "src/download/unpacker.h"
 #include "src/upload/zip_file.h"
 #include "tests/support/fake_service.h"
@@ -87,7 +88,7 @@ bool UnpackWithAFullDisk(const std::string& folder) {
   WriteFile(dest + "Report.doc", "the user's own");
   // The user overwrites; the disk fills while the new document is written.
   ui::GetUser().AnswerWindow("File Already Exists", [](ui::UserWindow& w) {
-    w.click(221);
+    w.click(COverwritePrompt::kIdOverwrite);
     w.key("Enter");
   });
   FillTheDisk();

@@ -15,6 +15,7 @@
 #include "src/control/sendwell_ctrl.h"
 #include "src/resources/identities.h"
 #include "src/upload/derive_password.h"
+#include "src/upload/file_list.h"
 #include "tests/support/fake_service.h"
 #include "tests/support/module_object.h"
 #include "tests/support/temp_dir.h"
@@ -340,7 +341,8 @@ TEST_F(SendFilesTest, TheCompletionHandlerMayStartTheNextUploadOrOpenTheList) {
       control_->Browse();
     }
   };
-  ui::GetUser().AnswerWindow("Sendwell File List", [](ui::UserWindow& w) { w.click(1); });
+  ui::GetUser().AnswerWindow("Sendwell File List",
+                             [](ui::UserWindow& w) { w.click(CFileList::kIdCancel); });
   control_->m_fileQueue = {a};
   CallSendFiles();
   EXPECT_EQ(service_.requests().size(), 2u);

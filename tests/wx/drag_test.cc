@@ -17,6 +17,7 @@
 #include "platform/ui/scripted_user.h"
 #include "platform/ui/wx/wx_control_window.h"
 #include "src/control/sendwell_ctrl.h"
+#include "src/upload/file_list.h"
 #include "tests/support/module_object.h"
 #include "tests/support/temp_dir.h"
 #include "tests/wx/display_fixture.h"
@@ -47,9 +48,9 @@ class DragTest : public testing_support::ModuleObjectTest {
   // The file list's entries the next time it opens; it is then emptied.
   void RecordFileList(std::vector<std::string>* items, bool* seen) {
     ui::GetUser().AnswerWindow("Sendwell File List", [items, seen](ui::UserWindow& w) {
-      *items = w.items(210);
+      *items = w.items(CFileList::kIdFiles);
       *seen = true;
-      w.click(1);
+      w.click(CFileList::kIdCancel);
     });
   }
 
