@@ -22,6 +22,7 @@
 #include "platform/ui/backend.h"
 #include "platform/ui/clock.h"
 #include "src/control/sendwell_ctrl.h"
+#include "tests/support/embedded_control.h"
 #include "tests/support/module_object.h"
 #include "tests/support/sha256.h"
 #include "tests/support/temp_dir.h"
@@ -104,9 +105,7 @@ class LoadTest : public testing_support::ModuleObjectTest {
  protected:
   // A control of this process, activated on a page of its own.
   CSendwellCtrl* NewControl(const std::string& domain, const std::string& account) {
-    auto* control = new CSendwellCtrl();
-    static_cast<IOleObject*>(control)->DoVerb(OLEIVERB_INPLACEACTIVATE,
-                                               ui::GetBackend().CreatePage(100, 100), 40, 40);
+    auto* control = testing_support::EmbedControl(ui::GetBackend().CreatePage(100, 100), 40, 40);
     control->Domain = domain;
     control->Acct = account;
     control->SubAcct = "S";

@@ -15,6 +15,7 @@
 #include "src/module/sendwell_app.h"
 #include "src/resources/module_resources.h"
 #include "src/upload/file_list.h"
+#include "tests/support/embedded_control.h"
 #include "tests/support/module_object.h"
 #include "tests/support/temp_dir.h"
 
@@ -57,10 +58,7 @@ class FileQueueTest : public testing_support::ModuleObjectTest {
 
   template <typename Ctrl = CSendwellCtrl>
   Ctrl* Activate(int width, int height) {
-    auto* c = new Ctrl();
-    IOleObject* object = c;
-    EXPECT_EQ(object->DoVerb(OLEIVERB_INPLACEACTIVATE, page_, width, height), S_OK);
-    return c;
+    return testing_support::EmbedControl<Ctrl>(page_, width, height);
   }
 
   // A file of `size` bytes (sparse, so large ones cost nothing).

@@ -14,6 +14,7 @@
 #include "platform/ui/clock.h"
 #include "src/control/sendwell_ctrl.h"
 #include "src/upload/zip_file.h"
+#include "tests/support/embedded_control.h"
 #include "tests/support/fake_service.h"
 #include "tests/support/module_object.h"
 #include "tests/support/temp_dir.h"
@@ -37,9 +38,7 @@ class RecvFileTest : public testing_support::ModuleObjectTest {
     ModuleObjectTest::SetUp();
     cwd_ = CurrentDirectory();  // each chosen folder becomes the current one
     page_ = ui::GetBackend().CreatePage(400, 300);
-    control_ = new CSendwellCtrl();
-    IOleObject* object = control_;
-    object->DoVerb(OLEIVERB_INPLACEACTIVATE, page_, 60, 40);
+    control_ = testing_support::EmbedControl(page_, 60, 40);
     control_->Domain = service_.domain();
     control_->Acct = "A1";
     control_->FileID = "17";

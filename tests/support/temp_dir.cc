@@ -43,8 +43,15 @@ bool PathExists(const std::string& path) {
 }
 
 std::string BuildDir() {
-  const char* dir = getenv("SENDWELL_BUILD_DIR");
-  return dir ? dir : ".";
+  if (const char* dir = getenv("SENDWELL_BUILD_DIR")) return dir;
+  // Run by hand: the nearest folder above the test that CMake configured.
+  std::error_code ec;
+  std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", ec);
+  for (std::filesystem::path dir = exe.parent_path(); !ec && dir != dir.root_path();
+       dir = dir.parent_path()) {
+    if (std::filesystem::exists(dir / "CMakeCache.txt", ec)) return dir.string();
+  }
+  return ".";
 }
 
 }  // namespace testing_support

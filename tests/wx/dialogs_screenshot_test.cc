@@ -24,6 +24,7 @@
 #include "src/transport/xfer_status_dlg.h"
 #include "src/upload/file_list.h"
 #include "src/upload/zip_status_dlg.h"
+#include "tests/support/embedded_control.h"
 #include "tests/support/fake_service.h"
 #include "tests/support/module_object.h"
 #include "tests/support/temp_dir.h"
@@ -74,9 +75,7 @@ class DialogScreenshotTest : public testing_support::ModuleObjectTest {
   }
 
   CSendwellCtrl* Control(ui::PageWindow* page, int width, int height) {
-    auto* c = new CSendwellCtrl();
-    IOleObject* object = c;
-    EXPECT_EQ(object->DoVerb(OLEIVERB_INPLACEACTIVATE, page, width, height), S_OK);
+    CSendwellCtrl* c = testing_support::EmbedControl(page, width, height);
     controls_.push_back(c);
     return c;
   }

@@ -18,6 +18,7 @@
 #include "platform/ui/wx/wx_control_window.h"
 #include "src/control/sendwell_ctrl.h"
 #include "src/upload/file_list.h"
+#include "tests/support/embedded_control.h"
 #include "tests/support/module_object.h"
 #include "tests/support/temp_dir.h"
 #include "tests/wx/display_fixture.h"
@@ -82,9 +83,7 @@ pid_t Spawn(std::vector<std::string> argv, int* out) {
 
 TEST_F(DragTest, FilesDraggedFromAnotherProgramAreQueuedInItsOrder) {
   ui::PageWindow* page = ui::GetBackend().CreatePage(300, 200);
-  auto* control = new CSendwellCtrl();
-  IOleObject* object = control;
-  ASSERT_EQ(object->DoVerb(OLEIVERB_INPLACEACTIVATE, page, 100, 50), S_OK);
+  CSendwellCtrl* control = testing_support::EmbedControl(page, 100, 50);
   control->SubAcct = "S1";
   control->IgnoreLimit = TRUE;
   std::vector<std::string> files = {dir_.path() + "/first file.txt",

@@ -15,6 +15,7 @@
 #include "src/download/overwrite_prompt.h"
 #include "src/download/unpacker.h"
 #include "src/upload/zip_file.h"
+#include "tests/support/embedded_control.h"
 #include "tests/support/fake_service.h"
 #include "tests/support/module_object.h"
 #include "tests/support/temp_dir.h"
@@ -58,8 +59,7 @@ class DiskFullTest : public testing_support::ModuleObjectTest {
 bool PackWithAFullDisk(const std::string& folder) {
   testing_support::FakeService service;
   ui::PageWindow* page = ui::GetBackend().CreatePage(100, 100);
-  auto* control = new CSendwellCtrl();
-  static_cast<IOleObject*>(control)->DoVerb(OLEIVERB_INPLACEACTIVATE, page, 40, 40);
+  auto* control = testing_support::EmbedControl(page, 40, 40);
   control->Domain = service.domain();
   control->Acct = std::string(1, 'A');  // (a plain literal trips a false -Wrestrict in GCC 12)
   std::string doc = folder + "/big.bin";
