@@ -14,7 +14,7 @@
 #include "src/control/sendwell_ctrl.h"
 #include "src/download/overwrite_prompt.h"
 #include "src/download/unpacker.h"
-#include "src/upload/zip_file.h"
+#include "tests/support/download_archive.h"
 #include "tests/support/embedded_control.h"
 #include "tests/support/fake_service.h"
 #include "tests/support/module_object.h"
@@ -73,14 +73,8 @@ bool PackWithAFullDisk(const std::string& folder) {
 }
 
 bool UnpackWithAFullDisk(const std::string& folder) {
-  std::string src = folder + "/Report.doc";
-  WriteFile(src, Noise(4 * kFileLimit));
   std::string archive = folder + "/download.zip";
-  {
-    CZipFile zip(archive.c_str());
-    std::string spec = '"' + src + '"';
-    zip.AddWrapped(0, spec.c_str(), nullptr, nullptr);
-  }
+  testing_support::MakeDownloadArchive(archive, folder, {{"Report.doc", Noise(4 * kFileLimit)}});
   std::string dest = folder + "/dest/";
   std::string workspace = folder + "/ws/";
   mkdir(dest.c_str(), 0700);

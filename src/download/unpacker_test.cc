@@ -17,11 +17,14 @@
 #include "platform/shell/file_system.h"
 #include "src/download/overwrite_prompt.h"
 #include "src/upload/zip_file.h"
+#include "tests/support/download_archive.h"
 #include "tests/support/module_object.h"
+#include "tests/support/python_archive.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
 
+using testing_support::MakeArchiveWithPython;
 using testing_support::PathExists;
 using testing_support::ReadFile;
 using testing_support::ScopedTempDir;
@@ -46,13 +49,7 @@ class UnpackerTest : public testing_support::ModuleObjectTest {
   // archive per document.
   std::string Archive(const std::vector<std::pair<std::string, std::string>>& documents) {
     std::string archive = dir_.path() + "/download" + std::to_string(++archives_) + ".zip";
-    CZipFile zip(archive.c_str());
-    for (size_t i = 0; i < documents.size(); ++i) {
-      std::string path = dir_.path() + "/src/" + documents[i].first;
-      WriteFile(path, documents[i].second);
-      EXPECT_EQ(zip.AddWrapped(static_cast<int>(i), ("\"" + path + "\"").c_str(), nullptr, nullptr),
-                0);
-    }
+    testing_support::MakeDownloadArchive(archive, dir_.path() + "/src", documents);
     return archive;
   }
 
@@ -314,19 +311,12 @@ TEST_F(UnpackerTest, FilesLargerThanAllowedAreNotUnpacked) {
 }
 
 TEST_F(UnpackerTest, HostileEntryNamesWriteNothingOutside) {
-  // Made with Python's zipfile, which stores names as given.
-  std::string script = dir_.path() + "/make.py";
-  WriteFile(script,
-            "import zipfile, sys, io\n"
-            "inner = io.BytesIO()\n"
-            "with zipfile.ZipFile(inner, 'w') as z: z.writestr('../evil.txt', 'x')\n"
-            "with zipfile.ZipFile(sys.argv[1], 'w') as z:\n"
-            "    z.writestr('../outer.z', inner.getvalue())\n"
-            "with zipfile.ZipFile(sys.argv[2], 'w') as z:\n"
-            "    z.writestr('ok.z', inner.getvalue())\n");
+  std::string inner = dir_.path() + "/inner.zip";
+  MakeArchiveWithPython(inner, {{"../evil.txt", "x"}});
   std::string outerBad = dir_.path() + "/outer-bad.zip";
   std::string innerBad = dir_.path() + "/inner-bad.zip";
-  ASSERT_EQ(system(("python3 '" + script + "' '" + outerBad + "' '" + innerBad + "'").c_str()), 0);
+  MakeArchiveWithPython(outerBad, {{"../outer.z", ReadFile(inner)}});
+  MakeArchiveWithPython(innerBad, {{"ok.z", ReadFile(inner)}});
   EXPECT_EQ(Unpack(outerBad), UnpackOutcome::kFailed);
   EXPECT_EQ(Unpack(innerBad), UnpackOutcome::kFailed);
   EXPECT_FALSE(PathExists(dir_.path() + "/outer.z"));
