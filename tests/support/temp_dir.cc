@@ -43,13 +43,14 @@ bool PathExists(const std::string& path) {
 }
 
 std::string BuildDir() {
-  if (const char* dir = getenv("SENDWELL_BUILD_DIR")) return dir;
+  const char* dir = getenv("SENDWELL_BUILD_DIR");
+  if (dir != nullptr && *dir != '\0') return dir;
   // Run by hand: the nearest folder above the test that CMake configured.
   std::error_code ec;
   std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", ec);
-  for (std::filesystem::path dir = exe.parent_path(); !ec && dir != dir.root_path();
-       dir = dir.parent_path()) {
-    if (std::filesystem::exists(dir / "CMakeCache.txt", ec)) return dir.string();
+  for (std::filesystem::path folder = exe.parent_path(); !ec && folder != folder.root_path();
+       folder = folder.parent_path()) {
+    if (std::filesystem::exists(folder / "CMakeCache.txt", ec)) return folder.string();
   }
   return ".";
 }

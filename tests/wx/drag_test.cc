@@ -101,8 +101,7 @@ TEST_F(DragTest, FilesDraggedFromAnotherProgramAreQueuedInItsOrder) {
   seen = false;
   RecordFileList(&dragged, &seen);
   int sourceOut = -1;
-  std::vector<std::string> sourceArgs = {std::string(getenv("SENDWELL_BUILD_DIR") ? getenv("SENDWELL_BUILD_DIR") : ".") +
-                                         "/tests/wx/wx_drag_source"};
+  std::vector<std::string> sourceArgs = {testing_support::BuildDir() + "/tests/wx/wx_drag_source"};
   sourceArgs.insert(sourceArgs.end(), files.begin(), files.end());
   pid_t source = Spawn(sourceArgs, &sourceOut);
   ASSERT_GT(source, 0);
