@@ -42,9 +42,9 @@ ctrl.attachEvent("SendFilesComplete", function () { completed++; });
 
 // The person reviews the list, picks "Report" and sends.
 user.answer("Sendwell File List", function (w) {
-  console.log("File list: " + w.text(211) + " file(s), " + w.text(213) + " KB");
-  w.select(232, 1);
-  w.click(5);
+  console.log("File list: " + w.text(ids.FileList.FileCount) + " file(s), " + w.text(ids.FileList.TotalKB) + " KB");
+  w.select(ids.FileList.DocTypeNames, 1);
+  w.click(ids.FileList.Send);
 });
 user.answer("Kelmarsh", function (w) {
   console.log("Upload: " + w.text().split("\n")[0]);

@@ -8,6 +8,7 @@
 
 #include "host/event_sink.h"
 #include "host/hresult_text.h"
+#include "host/ids_binding.h"
 #include "host/js_text.h"
 #include "host/script_error.h"
 #include "host/script_host.h"
@@ -387,6 +388,9 @@ duk_ret_t ConstructActiveXObject(duk_context* ctx) {
   ErrorText error;
   if (!CreateControl(host, progid, length, &id, &error)) ThrowScriptError(ctx, error);
   PushControl(ctx, id);
+  if (const ModuleResources* resources = host.FindControl(id)->moduleResources()) {
+    AddControlIds(ctx, *resources);
+  }
   return 1;
 }
 

@@ -1,63 +1,32 @@
 // End-to-end tests of sendwell-host: each runs the built host as a child
 // process with this test process's TMPDIR and registry, against the built
 // module (and, for events, a small test module that fires on demand).
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <cstdlib>
-#include <filesystem>
 #include <map>
-#include <sstream>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "platform/framework/ole_property_page.h"
 #include "platform/ui/dialog_template.h"
+#include "tests/support/host_process.h"
 #include "tests/support/temp_dir.h"
-
-extern char** environ;
 
 namespace {
 
-using testing_support::ReadFile;
+using testing_support::BuildDir;
+using testing_support::HostRun;
+using testing_support::Lines;
 using testing_support::ScopedTempDir;
 using testing_support::WriteFile;
 
 constexpr auto kChildDeadline = std::chrono::seconds(30);
 constexpr char kControlProgID[] = "SENDWELL.SendwellCtrl.2";
 
-std::string BuildDir() {
-  if (const char* dir = getenv("SENDWELL_BUILD_DIR")) return dir;
-  // Run by hand: the test sits in <build>/host.
-  return std::filesystem::read_symlink("/proc/self/exe").parent_path().parent_path().string();
-}
-
-std::string HostBinary() { return BuildDir() + "/host/sendwell-host"; }
 std::string ControlModule() { return BuildDir() + "/SendwellNewGUI.OCX"; }
 std::string EventSourceModule() { return BuildDir() + "/host/event_source_test_module.so"; }
-
-struct HostRun {
-  int exitCode = -1;
-  std::string out;
-  std::string err;
-};
-
-std::ostream& operator<<(std::ostream& os, const HostRun& run) {
-  return os << "exit " << run.exitCode << "\n--- stdout\n" << run.out << "--- stderr\n" << run.err;
-}
-
-std::vector<std::string> Lines(const std::string& text) {
-  std::vector<std::string> lines;
-  std::istringstream in(text);
-  for (std::string line; std::getline(in, line);) lines.push_back(line);
-  return lines;
-}
 
 bool HasLineStartingWith(const std::string& text, const std::string& prefix) {
   for (const std::string& line : Lines(text)) {
@@ -66,57 +35,12 @@ bool HasLineStartingWith(const std::string& text, const std::string& prefix) {
   return false;
 }
 
-// Runs the host with `args`; `env` adds to or replaces this process's
-// environment.
 HostRun RunHost(const std::vector<std::string>& args,
                 const std::map<std::string, std::string>& env = {}) {
-  ScopedTempDir outputs;
-  std::string outPath = outputs.path() + "/stdout";
-  std::string errPath = outputs.path() + "/stderr";
-  std::vector<std::string> argStrings = {HostBinary()};
-  argStrings.insert(argStrings.end(), args.begin(), args.end());
-  std::vector<char*> argv;
-  for (auto& a : argStrings) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  std::vector<std::string> envStrings;
-  for (char** e = environ; *e != nullptr; ++e) {
-    std::string entry = *e;
-    if (!env.contains(entry.substr(0, entry.find('=')))) envStrings.push_back(entry);
-  }
-  for (const auto& [name, value] : env) envStrings.push_back(name + "=" + value);
-  std::vector<char*> envp;
-  for (auto& e : envStrings) envp.push_back(e.data());
-  envp.push_back(nullptr);
-
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                   0600);
-  posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                   0600);
-  pid_t pid = 0;
-  int rc = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
-  posix_spawn_file_actions_destroy(&actions);
-  HostRun run;
-  if (rc != 0) {
-    ADD_FAILURE() << "cannot start " << argv[0] << ": " << strerror(rc);
-    return run;
-  }
-  auto deadline = std::chrono::steady_clock::now() + kChildDeadline;
-  int status = 0;
-  while (waitpid(pid, &status, WNOHANG) == 0) {
-    if (std::chrono::steady_clock::now() > deadline) {
-      kill(pid, SIGKILL);
-      waitpid(pid, &status, 0);
-      ADD_FAILURE() << "sendwell-host did not finish";
-      break;
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(2));
-  }
-  run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-  run.out = ReadFile(outPath);
-  run.err = ReadFile(errPath);
-  return run;
+  testing_support::HostOptions options;
+  options.env = env;
+  options.deadline = kChildDeadline;
+  return testing_support::RunHost(args, options);
 }
 
 class HostTest : public testing::Test {
@@ -606,6 +530,32 @@ TEST_F(HostTest, AWindowNobodyAnswersFailsTheRunAfterTheScriptEnds) {
   EXPECT_EQ(run.exitCode, 1) << run;
   EXPECT_EQ(run.out, "after\n");
   EXPECT_NE(run.err.find("'Sendwell Control Properties' was left open"), std::string::npos) << run;
+}
+
+// Scripts may name a dialog's controls as the module's resources do. The
+// names arrive with the module's first control and stay the host's own when
+// the script reuses the name `ids`.
+TEST_F(HostTest, IdsNameTheControlsOfTheModulesDialogs) {
+  std::string document = dir_.path() + "/report.txt";
+  WriteFile(document, "text");
+  std::string create = "new ActiveXObject(\"" + std::string(kControlProgID) + "\");\n";
+  std::string script = "console.log(JSON.stringify(ids));\nvar ctrl = " + create;
+  script +=
+      "console.log(ids.FileList.Send, ids.OverwritePrompt.OverwriteAll, ids.Standby.Progress);\n"
+      "page.embed(ctrl, 120, 40);\n"
+      "ctrl.SubAcct = \"sub\";\n"
+      "ctrl.Limit = 10;\n"
+      "user.answer(\"Sendwell File List\", function (win) {\n"
+      "  console.log(win.text(ids.FileList.FileCount), win.items(ids.FileList.Files).length);\n"
+      "  win.click(ids.FileList.Cancel);\n"
+      "});\n"
+      "user.drop(ctrl, [host.args[0]]);\n"
+      "console.log(ctrl.GetFileCount());\n"
+      "ids = {};\n";
+  script += "var again = " + create + "console.log(JSON.stringify(ids));\n";
+  HostRun run = RunScript(script, {document});
+  ASSERT_EQ(run.exitCode, 0) << run;
+  EXPECT_EQ(run.out, "{}\n5 224 203\n1 1\n0\n{}\n");
 }
 
 // What the person did and saw, on stderr as it happens: a drop the control

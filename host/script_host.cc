@@ -9,6 +9,7 @@
 
 #include "host/control_binding.h"
 #include "host/host_binding.h"
+#include "host/ids_binding.h"
 #include "host/js_text.h"
 #include "host/page_binding.h"
 #include "host/script_error.h"
@@ -67,6 +68,7 @@ duk_ret_t InstallGlobals(duk_context* ctx, void*) {
   InstallPageBinding(ctx);
   InstallUserBinding(ctx);
   InstallHostBinding(ctx);
+  InstallIdsBinding(ctx);
   return 0;
 }
 

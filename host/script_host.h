@@ -3,7 +3,7 @@
 //
 // Run() reads the script, initialises COM, creates a Duktape heap with the
 // globals the page writer's contract names (ActiveXObject, page, host,
-// console, user), and runs the script to its end. Then the page backend
+// console, user, ids), and runs the script to its end. Then the page backend
 // runs the page until it closes (headless: nothing left to do; host.exit
 // closes it), and the run finishes: every
 // control the script still holds is released, the scripted user's errors

@@ -15,6 +15,10 @@ HRESULT ScriptedControl::Create(const std::string& progid,
                                 reinterpret_cast<void**>(&dispatch));
   if (FAILED(hr)) return hr;
   *control = std::make_unique<ScriptedControl>(dispatch, progid);
+  // CoCreateInstance has loaded the module, so its resources are announced.
+  std::string path;
+  if (InprocServerPath(clsid, &path))
+    (*control)->moduleResources_ = FindModuleResourcesByPath(path);
   return S_OK;
 }
 

@@ -16,6 +16,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/com/module_loader.h"
 #include "platform/com/unknown.h"
 #include "platform/ui/window.h"
 
@@ -42,6 +43,9 @@ class ScriptedControl {
   // How the script sees it: "[object SENDWELL.SendwellCtrl.2]".
   std::string DisplayName() const;
   IDispatch* dispatch() const { return dispatch_.get(); }
+  // The resources of the module that made the object, when Create found
+  // them; they stay valid while the object lives.
+  const ModuleResources* moduleResources() const { return moduleResources_; }
 
   // Looks the name up without regard to case; DISP_E_UNKNOWNNAME when the
   // object has no such member.
@@ -88,6 +92,7 @@ class ScriptedControl {
   EventSink* sink_ = nullptr;
   uint32_t cookie_ = 0;
   void* wrapper_ = nullptr;
+  const ModuleResources* moduleResources_ = nullptr;
 };
 
 #endif  // SENDWELL_HOST_SCRIPTED_CONTROL_H_

@@ -22,7 +22,9 @@
 #include "platform/ui/backend.h"
 #include "platform/ui/clock.h"
 #include "src/control/sendwell_ctrl.h"
+#include "tests/support/embedded_control.h"
 #include "tests/support/module_object.h"
+#include "tests/support/server_child.h"
 #include "tests/support/sha256.h"
 #include "tests/support/temp_dir.h"
 
@@ -47,36 +49,18 @@ class Service {
   explicit Service(std::string data) : data_(std::move(data)) {}
   ~Service() { Kill(); }
   bool Start() {
-    std::string out = data_ + ".out";
-    unlink(out.c_str());  // never read the line of an earlier start
-    pid_ = fork();
-    if (pid_ == 0) {
-      freopen(out.c_str(), "w", stdout);
-      std::string server = BuildDir() + "/server/sendwell-server";
-      execl(server.c_str(), server.c_str(), "--port", "0", "--data", data_.c_str(),
-            static_cast<char*>(nullptr));
-      _exit(127);
+    std::string error;
+    if (!child_.Start({BuildDir() + "/server/sendwell-server", "--port", "0", "--data", data_},
+                      std::chrono::seconds(10), nullptr, &error)) {
+      ADD_FAILURE() << error;
+      return false;
     }
-    for (int i = 0; i < 400; ++i) {
-      std::string line = ReadFile(out);
-      size_t end = line.find('\n');
-      if (end != std::string::npos && line.rfind("listening https://", 0) == 0) {
-        line = line.substr(0, end);
-        domain_ = line.substr(18, line.find(' ', 18) - 18);
-        setenv("SSL_CERT_FILE", line.substr(line.find(" ca=") + 4).c_str(), 1);
-        setenv("no_proxy", "127.0.0.1,localhost", 1);
-        return true;
-      }
-      usleep(25000);
-    }
-    return false;
+    domain_ = child_.host() + ":" + std::to_string(child_.port());
+    setenv("SSL_CERT_FILE", child_.ca_path().c_str(), 1);
+    setenv("no_proxy", "127.0.0.1,localhost", 1);
+    return true;
   }
-  void Kill() {
-    if (pid_ <= 0) return;
-    kill(pid_, SIGKILL);
-    waitpid(pid_, nullptr, 0);
-    pid_ = -1;
-  }
+  void Kill() { child_.Kill(); }
   const std::string& domain() const { return domain_; }
   std::string Get(const std::string& path) {
     CInternetSession session(nullptr);
@@ -89,7 +73,7 @@ class Service {
 
  private:
   std::string data_;
-  pid_t pid_ = -1;
+  testing_support::ServerChild child_;
   std::string domain_;
 };
 
@@ -104,9 +88,7 @@ class LoadTest : public testing_support::ModuleObjectTest {
  protected:
   // A control of this process, activated on a page of its own.
   CSendwellCtrl* NewControl(const std::string& domain, const std::string& account) {
-    auto* control = new CSendwellCtrl();
-    static_cast<IOleObject*>(control)->DoVerb(OLEIVERB_INPLACEACTIVATE,
-                                               ui::GetBackend().CreatePage(100, 100), 40, 40);
+    auto* control = testing_support::EmbedControl(ui::GetBackend().CreatePage(100, 100), 40, 40);
     control->Domain = domain;
     control->Acct = account;
     control->SubAcct = "S";

@@ -9,6 +9,7 @@
 #include "platform/inet/internet_session.h"
 #include "platform/ui/backend.h"
 #include "src/control/sendwell_ctrl.h"
+#include "tests/support/embedded_control.h"
 #include "tests/support/loopback_server.h"
 #include "tests/support/module_object.h"
 #include "tests/support/temp_dir.h"
@@ -25,9 +26,7 @@ class RoundTripTest : public testing_support::ModuleObjectTest {
   void SetUp() override {
     ModuleObjectTest::SetUp();
     ASSERT_TRUE(server_.ok());
-    control_ = new CSendwellCtrl();
-    static_cast<IOleObject*>(control_)->DoVerb(OLEIVERB_INPLACEACTIVATE,
-                                               ui::GetBackend().CreatePage(400, 300), 60, 40);
+    control_ = testing_support::EmbedControl(ui::GetBackend().CreatePage(400, 300), 60, 40);
     control_->Domain = server_.host() + ":" + std::to_string(server_.port());
     control_->SubAcct = "S";
     control_->TargetSubAcct = "S";

@@ -4,14 +4,15 @@
 // on real windows (under Xvfb in the test script), on the real clock.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 
-#include <cstdio>
+#include <chrono>
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "platform/inet/internet_session.h"
+#include "tests/support/host_process.h"
 #include "tests/support/loopback_server.h"
 #include "tests/support/sha256.h"
 #include "tests/support/temp_dir.h"
@@ -19,28 +20,23 @@
 namespace {
 
 using testing_support::BuildDir;
+using testing_support::HostRun;
 using testing_support::LoopbackServer;
 using testing_support::ReadFile;
 using testing_support::ScopedTempDir;
 using testing_support::Sha256Hex;
 using testing_support::WriteFile;
 
-std::string Quoted(const std::string& s) { return "'" + s + "'"; }
+// Scenarios run for seconds; under a wrapper such as valgrind, for minutes.
+constexpr auto kScenarioDeadline = std::chrono::minutes(10);
 
-// Runs the host on a script; its output in *out, its exit status returned.
-int RunHost(const std::vector<std::string>& args, std::string* out) {
-  // SENDWELL_HOST_WRAPPER runs the host under a tool (valgrind, say).
-  const char* wrapper = getenv("SENDWELL_HOST_WRAPPER");
-  std::string command = std::string(wrapper ? wrapper : "") + " " +
-                        Quoted(BuildDir() + "/host/sendwell-host");
-  for (const auto& a : args) {
-    if (!a.empty()) command += " " + Quoted(a);
-  }
-  FILE* pipe = popen((command + " 2>&1").c_str(), "r");
-  char buffer[4096];
-  while (size_t n = fread(buffer, 1, sizeof buffer, pipe)) out->append(buffer, n);
-  int status = pclose(pipe);
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+// Runs the host on a script; an empty argument is left out.
+HostRun RunHost(std::vector<std::string> args) {
+  std::erase(args, std::string());
+  testing_support::HostOptions options;
+  options.deadline = kScenarioDeadline;
+  options.wrapped = true;
+  return testing_support::RunHost(args, options);
 }
 
 std::string Get(const std::string& url) {
@@ -65,8 +61,8 @@ class ScenarioTest : public testing::Test {
   void SetUp() override {
     if (Backend().empty() && getenv("DISPLAY") == nullptr) GTEST_SKIP() << "no display";
     ASSERT_TRUE(server_->ok());
-    std::string out;
-    ASSERT_EQ(RunHost({"--register", BuildDir() + "/SendwellNewGUI.OCX"}, &out), 0) << out;
+    HostRun registered = RunHost({"--register", BuildDir() + "/SendwellNewGUI.OCX"});
+    ASSERT_EQ(registered.exitCode, 0) << registered;
     mkdir((dir_.path() + "/docs").c_str(), 0700);
   }
   std::string Doc(const std::string& name, const std::string& content) {
@@ -89,12 +85,9 @@ TEST_F(ScenarioTest, ThreeDroppedDocumentsAreStoredAsSent) {
   std::vector<std::string> docs = {Doc("Annual report 2026.txt", std::string(70000, 'r')),
                                    Doc("scan.bin", std::string("\x00\x01\xfe\xff", 4) + "binary"),
                                    Doc("notes.txt", "short notes")};
-  std::string out;
-  ASSERT_EQ(RunHost({Backend(), Script("tests/scenarios/upload.js"), Domain(), "ACCT-UP", docs[0], docs[1],
-                     docs[2]},
-                    &out),
-            0)
-      << out;
+  HostRun run = RunHost({Backend(), Script("tests/scenarios/upload.js"), Domain(), "ACCT-UP",
+                         docs[0], docs[1], docs[2]});
+  ASSERT_EQ(run.exitCode, 0) << run;
   std::string listing = Get(server_->Url("/api/documents?acct=ACCT-UP"));
   for (const auto& doc : docs) {
     std::string name = doc.substr(doc.rfind('/') + 1);
@@ -115,24 +108,18 @@ TEST_F(ScenarioTest, FetchingBackSettlesEveryCollisionAsTheUserChose) {
   mkdir(output.c_str(), 0700);
   WriteFile(output + "/Report.doc", "the user's own report");
   WriteFile(output + "/Other.doc", "the user's own other one");
-  std::string out;
-  EXPECT_EQ(RunHost({Backend(), Script("tests/scenarios/download.js"), Domain(), "ACCT-DOWN", doc, other,
-                     output},
-                    &out),
-            0)
-      << out;
+  HostRun run = RunHost({Backend(), Script("tests/scenarios/download.js"), Domain(), "ACCT-DOWN",
+                         doc, other, output});
+  EXPECT_EQ(run.exitCode, 0) << run;
 }
 
 TEST_F(ScenarioTest, TheExampleRoundTripRuns) {
   std::string output = dir_.path() + "/roundtrip";
   mkdir(output.c_str(), 0700);
-  std::string out;
-  EXPECT_EQ(RunHost({Backend(), Script("examples/roundtrip.js"), Domain(), Script("examples/documents"),
-                     output},
-                    &out),
-            0)
-      << out;
-  EXPECT_NE(out.find("Round trip complete."), std::string::npos) << out;
+  HostRun run = RunHost(
+      {Backend(), Script("examples/roundtrip.js"), Domain(), Script("examples/documents"), output});
+  EXPECT_EQ(run.exitCode, 0) << run;
+  EXPECT_NE(run.out.find("Round trip complete."), std::string::npos) << run;
 }
 
 }  // namespace

@@ -55,6 +55,11 @@ HRESULT CLSIDFromProgID(const std::string& progid, CLSID* clsid) {
   return S_OK;
 }
 
+bool InprocServerPath(REFCLSID clsid, std::string* path) {
+  std::string key = std::string(kClassesRoot) + "\\CLSID\\" + GuidToString(clsid);
+  return RegQueryText(key + "\\InprocServer32", "", path) == ERROR_SUCCESS;
+}
+
 HRESULT CoGetClassObject(REFCLSID clsid, uint32_t context, REFIID iid, void** object) {
   *object = nullptr;
   if (!IsCoInitialized()) return CO_E_NOTINITIALIZED;
@@ -63,10 +68,7 @@ HRESULT CoGetClassObject(REFCLSID clsid, uint32_t context, REFIID iid, void** ob
     return GetComponentCategoriesFactory(iid, object);
   }
   std::string path;
-  std::string key = std::string(kClassesRoot) + "\\CLSID\\" + GuidToString(clsid);
-  if (RegQueryText(key + "\\InprocServer32", "", &path) != ERROR_SUCCESS) {
-    return REGDB_E_CLASSNOTREG;
-  }
+  if (!InprocServerPath(clsid, &path)) return REGDB_E_CLASSNOTREG;
   auto& modules = LoadedModules();
   auto it = modules.find(path);
   if (it == modules.end()) {

@@ -22,6 +22,8 @@ void CoUninitialize();
 bool IsCoInitialized();
 
 HRESULT CLSIDFromProgID(const std::string& progid, CLSID* clsid);
+// The module file registered for `clsid`; false when none is.
+bool InprocServerPath(REFCLSID clsid, std::string* path);
 HRESULT CoGetClassObject(REFCLSID clsid, uint32_t context, REFIID iid, void** object);
 HRESULT CoCreateInstance(REFCLSID clsid, IUnknown* outer, uint32_t context, REFIID iid,
                          void** object);

@@ -30,11 +30,20 @@ struct VersionBlock {
   std::vector<std::pair<std::string, std::string>> strings;  // in resource order
 };
 
+// The names under which a page script reaches a dialog's controls
+// (ids.<name>.<control name>); the numbers are the template's.
+struct DialogControlIds {
+  int dialogId;
+  std::string name;
+  std::vector<std::pair<std::string, int>> controls;
+};
+
 struct ModuleResources {
   std::map<int, std::string> strings;
   const TypeLibraryDescription* typeLibrary = nullptr;  // TYPELIB 1
   const VersionBlock* version = nullptr;
   std::map<int, const ui::DialogTemplate*> dialogs;
+  const std::vector<DialogControlIds>* controlIds = nullptr;
   std::map<int, const ui::Bitmap*> bitmaps;
   std::map<int, const ui::Bitmap*> cursors;
   std::map<int, std::vector<const ui::Bitmap*>> icons;  // icon groups

@@ -8,6 +8,7 @@
 
 #include "platform/dzip/command_records.h"
 #include "platform/dzip/test_archives.h"
+#include "tests/support/python_archive.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
@@ -16,6 +17,7 @@ using dzip_test::Extract;
 using dzip_test::List;
 using dzip_test::Pack;
 using dzip_test::TreeOf;
+using testing_support::MakeArchiveWithPython;
 using testing_support::PathExists;
 using testing_support::ReadFile;
 using testing_support::ScopedTempDir;
@@ -63,7 +65,7 @@ TEST_F(DunzipTest, ANameThatDoesNotFitTheBlockFailsWithoutOverrun) {
   const std::string fits(273, 'n');  // 273 characters and the NUL: the last byte
   const std::string too_long(274, 'n');
   const std::string archive = Path("long.zip");
-  dzip_test::MakeArchiveWithPython(archive, {{fits, "a"}, {too_long, "b"}});
+  MakeArchiveWithPython(archive, {{fits, "a"}, {too_long, "b"}});
 
   // The block sits between guards that must survive.
   struct Guarded {
@@ -119,7 +121,7 @@ TEST_F(DunzipTest, UnsafeNamesAreRefusedAndNothingIsWritten) {
   for (const std::string& name : names) {
     SCOPED_TRACE("entry name [" + name + "]");
     const std::string archive = Path("hostile.zip");
-    dzip_test::MakeArchiveWithPython(archive, {{name, "payload"}});
+    MakeArchiveWithPython(archive, {{name, "payload"}});
     // Listed exactly as stored, so the caller can ask for it.
     EntryInfoBlock info;
     ASSERT_EQ(List(archive, 0, &info), kDzipOk);
@@ -132,7 +134,7 @@ TEST_F(DunzipTest, UnsafeNamesAreRefusedAndNothingIsWritten) {
 TEST_F(DunzipTest, ANameHoldingANulIsRefused) {
   const std::string dest = NewFolder("dest");
   const std::string archive = Path("nul.zip");
-  dzip_test::MakeArchiveWithPython(archive, {{"evilXname", "payload"}});
+  MakeArchiveWithPython(archive, {{"evilXname", "payload"}});
   std::string bytes = ReadFile(archive);
   for (size_t at; (at = bytes.find("evilXname")) != std::string::npos;) bytes[at + 4] = '\0';
   WriteFile(archive, bytes);

@@ -106,57 +106,6 @@ std::string SampleText(size_t size) {
   return s;
 }
 
-int RunCommand(const std::string& command, std::string* output) {
-  std::string full = command + " 2>&1";
-  if (output == nullptr) full += " >/dev/null";
-  FILE* pipe = popen(full.c_str(), "r");
-  if (pipe == nullptr) return -1;
-  char buf[4096];
-  size_t n;
-  while ((n = fread(buf, 1, sizeof(buf), pipe)) > 0) {
-    if (output) output->append(buf, n);
-  }
-  const int status = pclose(pipe);
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
-bool HaveTool(const std::string& name) { return RunCommand("command -v " + name) == 0; }
-
-std::string Quote(const std::string& s) {
-  std::string out = "'";
-  for (char c : s) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return out + "'";
-}
-
-void MakeArchiveWithPython(const std::string& archive,
-                           const std::vector<std::pair<std::string, std::string>>& entries) {
-  auto hex = [](const std::string& s) {
-    static const char digits[] = "0123456789abcdef";
-    std::string h;
-    for (unsigned char c : s) {
-      h += digits[c >> 4];
-      h += digits[c & 15];
-    }
-    return h;
-  };
-  // Arguments travel as hex, prefixed so that an empty one survives.
-  const std::string script =
-      "import sys, zipfile\n"
-      "args = [bytes.fromhex(a[1:]) for a in sys.argv[2:]]\n"
-      "with zipfile.ZipFile(sys.argv[1], 'w') as z:\n"
-      "    for name, data in zip(args[0::2], args[1::2]):\n"
-      "        z.writestr(zipfile.ZipInfo(name.decode()), data)\n";
-  const std::string script_path = archive + ".py";
-  testing_support::WriteFile(script_path, script);
-  std::string command = "python3 " + Quote(script_path) + " " + Quote(archive);
-  for (const auto& [name, content] : entries) {
-    command += " x" + hex(name) + " x" + hex(content);
-  }
-  std::string output;
-  ASSERT_EQ(RunCommand(command, &output), 0) << output;
-  std::filesystem::remove(script_path);
-}
-
 std::vector<std::string> TreeOf(const std::string& folder) {
   std::vector<std::string> paths;
   for (const auto& e : std::filesystem::recursive_directory_iterator(folder)) {

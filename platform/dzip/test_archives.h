@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/dzip/command_records.h"
+#include "tests/support/shell_command.h"
 
 namespace dzip_test {
 
@@ -51,16 +52,10 @@ std::vector<std::string> ListNames(const std::string& archive);
 std::string RandomBytes(size_t size, unsigned seed);
 std::string SampleText(size_t size);
 
-// Runs a shell command; its exit status, or -1 when it did not exit normally.
-// Standard output and error go to *output when given, else are dropped.
-int RunCommand(const std::string& command, std::string* output = nullptr);
-bool HaveTool(const std::string& name);
-std::string Quote(const std::string& s);
-
-// Writes an archive with Python's zipfile, whose entries get exactly the
-// given names (any bytes but NUL) and contents, stored uncompressed.
-void MakeArchiveWithPython(const std::string& archive,
-                           const std::vector<std::pair<std::string, std::string>>& entries);
+// Shell commands, from the tests' support.
+using testing_support::HaveTool;
+using testing_support::Quote;
+using testing_support::RunCommand;
 
 // Every path under `folder`, relative to it, sorted.
 std::vector<std::string> TreeOf(const std::string& folder);

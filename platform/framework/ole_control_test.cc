@@ -4,6 +4,7 @@
 #include "platform/framework/exception.h"
 #include "platform/framework/ole_control.h"
 #include "tests/support/dispatch.h"
+#include "tests/support/event_recorder.h"
 
 namespace {
 
@@ -54,41 +55,6 @@ class PingControl : public COleControl {
   void OnNameChanged() { ++notified; }
 };
 
-// Counts the events it receives; unadvises itself on the first when asked.
-class Sink : public IDispatch {
- public:
-  int received = 0;
-  DISPID last = 0;
-  IConnectionPoint* unadviseFrom = nullptr;
-  uint32_t cookie = 0;
-
-  HRESULT QueryInterface(REFIID iid, void** object) override {
-    if (iid == IID_IUnknown || iid == IID_IDispatch) {
-      *object = static_cast<IDispatch*>(this);
-      return S_OK;
-    }
-    *object = nullptr;
-    return E_NOINTERFACE;
-  }
-  uint32_t AddRef() override { return 1; }
-  uint32_t Release() override { return 1; }
-  HRESULT GetTypeInfoCount(uint32_t* count) override {
-    *count = 0;
-    return S_OK;
-  }
-  HRESULT GetTypeInfo(uint32_t, LCID, ITypeInfo**) override { return E_NOTIMPL; }
-  HRESULT GetIDsOfNames(REFIID, const OLECHAR* const*, uint32_t, LCID, DISPID*) override {
-    return E_NOTIMPL;
-  }
-  HRESULT Invoke(DISPID id, REFIID, LCID, uint16_t, DISPPARAMS*, VARIANT*, EXCEPINFO*,
-                 uint32_t*) override {
-    ++received;
-    last = id;
-    if (unadviseFrom) unadviseFrom->Unadvise(cookie);
-    return S_OK;
-  }
-};
-
 TEST(OleControlTest, FiresEventsToEverySinkAndSurvivesASinkLeavingMidEvent) {
   auto* control = new PingControl();
   ComPtr<IConnectionPointContainer> container;
@@ -96,10 +62,11 @@ TEST(OleControlTest, FiresEventsToEverySinkAndSurvivesASinkLeavingMidEvent) {
             S_OK);
   ComPtr<IConnectionPoint> point;
   ASSERT_EQ(container->FindConnectionPoint(kEvents, point.receive()), S_OK);
-  Sink stays, leaves;
-  ASSERT_EQ(point->Advise(&stays, &stays.cookie), S_OK);
-  ASSERT_EQ(point->Advise(&leaves, &leaves.cookie), S_OK);
-  leaves.unadviseFrom = point.get();
+  testing_support::EventRecorder stays, leaves;
+  uint32_t staysCookie = 0, leavesCookie = 0;
+  ASSERT_EQ(point->Advise(&stays, &staysCookie), S_OK);
+  ASSERT_EQ(point->Advise(&leaves, &leavesCookie), S_OK);
+  leaves.onEvent = [&] { point->Unadvise(leavesCookie); };
   EXPECT_EQ(CallMethod(control, "Ping", {Value(MakeBstr("2"))}), S_OK);
   EXPECT_EQ(stays.received, 2);
   EXPECT_EQ(stays.last, 7);

@@ -15,6 +15,7 @@
 #include "src/module/sendwell_app.h"
 #include "src/resources/module_resources.h"
 #include "src/upload/file_list.h"
+#include "tests/support/embedded_control.h"
 #include "tests/support/module_object.h"
 #include "tests/support/temp_dir.h"
 
@@ -24,8 +25,7 @@ using testing_support::ScopedTempDir;
 
 constexpr char kFileList[] = "Sendwell File List";
 constexpr char kLimitCaption[] = "Kelmarsh Sendwell";
-enum { kCancel = 1, kRemove = 2, kRemoveAll = 3, kBrowse = 4, kSend = 5, kList = 210,
-       kCount = 211, kKB = 213, kTypeLabel = 231, kTypeNames = 232 };
+using enum CFileList::ControlId;
 
 // Records the queue's length at each paint of the slot: the full slot is
 // drawn exactly when it was not 0.
@@ -58,10 +58,7 @@ class FileQueueTest : public testing_support::ModuleObjectTest {
 
   template <typename Ctrl = CSendwellCtrl>
   Ctrl* Activate(int width, int height) {
-    auto* c = new Ctrl();
-    IOleObject* object = c;
-    EXPECT_EQ(object->DoVerb(OLEIVERB_INPLACEACTIVATE, page_, width, height), S_OK);
-    return c;
+    return testing_support::EmbedControl<Ctrl>(page_, width, height);
   }
 
   // A file of `size` bytes (sparse, so large ones cost nothing).
@@ -80,7 +77,7 @@ class FileQueueTest : public testing_support::ModuleObjectTest {
   void OnFileList(std::function<void(ui::UserWindow&)> fn) {
     ui::GetUser().AnswerWindow(kFileList, [fn](ui::UserWindow& w) {
       fn(w);
-      if (w.isOpen()) w.click(kCancel);
+      if (w.isOpen()) w.click(kIdCancel);
     });
   }
 
@@ -191,7 +188,7 @@ TEST_F(FileQueueTest, DropsQueueInReverseOrderWithDuplicatesAndSkipFoldersWithAB
     firstQueue = control_->m_fileQueue;
     OnFileList([&](ui::UserWindow& w) {
       EXPECT_EQ(control_->m_fileQueue, (std::vector<std::string>{c, b, a, a}));
-      EXPECT_EQ(w.items(kList).size(), 4u);
+      EXPECT_EQ(w.items(kIdFiles).size(), 4u);
     });
     Drop(control_, {a, folder, gone, tooLong, pipe, "/dev/null"});  // reopens the list
   });
@@ -206,8 +203,8 @@ TEST_F(FileQueueTest, ClosingTheListPutsItsTotalInTheDropCount) {
   mkdir(folder.c_str(), 0700);
   OnFileList([&](ui::UserWindow& w) {
     EXPECT_EQ(control_->m_queuedMB, 2);  // two drop units, before the list counts
-    EXPECT_EQ(w.text(kCount), "2");
-    EXPECT_EQ(w.text(kKB), "7");
+    EXPECT_EQ(w.text(kIdFileCount), "2");
+    EXPECT_EQ(w.text(kIdTotalKB), "7");
     OnFileList([&](ui::UserWindow&) { EXPECT_EQ(control_->m_queuedMB, 6); });
     Drop(control_, {folder});  // queues nothing, but reopens the list
   });
@@ -241,7 +238,7 @@ TEST_F(FileQueueTest, SendPassesTheLimitOnlyAboveAThousandTimesTheTotal) {
     control_->m_queuedMB = 0;
     bool stayedOpen = false;
     OnFileList([&](ui::UserWindow& w) {
-      w.click(kSend);
+      w.click(kIdSend);
       stayedOpen = w.isOpen();
     });
     Drop(control_, {small, large});
@@ -265,7 +262,7 @@ TEST_F(FileQueueTest, TheLimitTestDoesNotWrapForLargeQueues) {
   std::string huge = File("huge", 3ull << 30);  // 3,145,728 kb: a thousand times wraps 32 bits
   bool stayedOpen = false;
   OnFileList([&](ui::UserWindow& w) {
-    w.click(kSend);
+    w.click(kIdSend);
     stayedOpen = w.isOpen();
   });
   control_->m_queuedMB = 0;
@@ -276,20 +273,20 @@ TEST_F(FileQueueTest, TheLimitTestDoesNotWrapForLargeQueues) {
 TEST_F(FileQueueTest, RemoveTakesTheSelectedFileAndKeepsTheRestRemovable) {
   std::vector<std::string> files = {File("1", 1), File("2", 1), File("3", 1), File("4", 1)};
   OnFileList([&](ui::UserWindow& w) {
-    EXPECT_EQ(w.selected(kList), 3);  // the last file is selected
-    EXPECT_TRUE(w.enabled(kRemove));
-    w.select(kList, 0);
-    w.click(kRemove);
-    EXPECT_EQ(w.selected(kList), 0);
-    w.click(kRemove);
+    EXPECT_EQ(w.selected(kIdFiles), 3);  // the last file is selected
+    EXPECT_TRUE(w.enabled(kIdRemove));
+    w.select(kIdFiles, 0);
+    w.click(kIdRemove);
+    EXPECT_EQ(w.selected(kIdFiles), 0);
+    w.click(kIdRemove);
     EXPECT_EQ(control_->m_fileQueue, (std::vector<std::string>{files[1], files[0]}));
-    w.click(kRemove);
-    w.click(kRemove);
+    w.click(kIdRemove);
+    w.click(kIdRemove);
     EXPECT_TRUE(control_->m_fileQueue.empty());
-    EXPECT_FALSE(w.enabled(kRemove));
-    EXPECT_FALSE(w.enabled(kRemoveAll));
-    EXPECT_FALSE(w.enabled(kSend));
-    EXPECT_EQ(w.text(kCount), "0");
+    EXPECT_FALSE(w.enabled(kIdRemove));
+    EXPECT_FALSE(w.enabled(kIdRemoveAll));
+    EXPECT_FALSE(w.enabled(kIdSend));
+    EXPECT_EQ(w.text(kIdFileCount), "0");
   });
   Drop(control_, files);
 }
@@ -311,12 +308,12 @@ TEST_F(FileQueueTest, BrowseAddsTheChosenFilesInTheirOrder) {
   ui::GetUser().AnswerFiles(std::vector<std::string>{a, b});
   ui::GetUser().AnswerFiles(std::nullopt);
   OnFileList([&](ui::UserWindow& w) {
-    w.click(kBrowse);
-    EXPECT_EQ(w.items(kList), (std::vector<std::string>{a + " (1 bytes)", b + " (1 kb)"}));
-    EXPECT_EQ(w.selected(kList), 1);
-    w.click(kBrowse);  // cancelled: nothing changes
+    w.click(kIdBrowse);
+    EXPECT_EQ(w.items(kIdFiles), (std::vector<std::string>{a + " (1 bytes)", b + " (1 kb)"}));
+    EXPECT_EQ(w.selected(kIdFiles), 1);
+    w.click(kIdBrowse);  // cancelled: nothing changes
     EXPECT_EQ(control_->m_fileQueue, (std::vector<std::string>{a, b}));
-    EXPECT_EQ(w.text(kKB), "2");  // 1 kb and 977 bytes left over
+    EXPECT_EQ(w.text(kIdTotalKB), "2");  // 1 kb and 977 bytes left over
   });
   control_->Browse();
 }
@@ -330,7 +327,7 @@ TEST_F(FileQueueTest, ADropWhileTheListIsOpenReopensItInTheSamePlace) {
       OnFileList([&](ui::UserWindow& again) {
         EXPECT_EQ(s_fileListDialog.window()->GetWindowRect(), first);
         EXPECT_EQ(s_fileListDialog.m_savedRect, first);
-        EXPECT_EQ(again.items(kList).size(), 2u);
+        EXPECT_EQ(again.items(kIdFiles).size(), 2u);
       });
       Drop(control_, {b});
     });
@@ -356,11 +353,11 @@ TEST_F(FileQueueTest, DocumentTypesAreOfferedWithTheDefaultSelected) {
   control_->DocTypeNames = "Alpha|sendwell default document x|Gamma";
   std::string file = File("f", 1);
   OnFileList([&](ui::UserWindow& w) {
-    EXPECT_TRUE(w.visible(kTypeNames));
-    EXPECT_TRUE(w.visible(kTypeLabel));
-    EXPECT_EQ(w.selected(kTypeNames), 1);
-    w.select(kTypeNames, 2);
-    w.click(kSend);
+    EXPECT_TRUE(w.visible(kIdDocTypeNames));
+    EXPECT_TRUE(w.visible(kIdDocTypeLabel));
+    EXPECT_EQ(w.selected(kIdDocTypeNames), 1);
+    w.select(kIdDocTypeNames, 2);
+    w.click(kIdSend);
   });
   Drop(control_, {file});
   EXPECT_EQ(control_->m_docType, "c");
@@ -372,9 +369,9 @@ TEST_F(FileQueueTest, DocumentTypesAreOfferedWithTheDefaultSelected) {
   for (const Case& k : {Case{"", false}, Case{"Only", false}, Case{"one||two", true}}) {
     control_->DocTypeNames = k.names;
     OnFileList([&](ui::UserWindow& w) {
-      EXPECT_EQ(w.visible(kTypeNames), k.shown) << k.names;
+      EXPECT_EQ(w.visible(kIdDocTypeNames), k.shown) << k.names;
       if (std::string(k.names) == "one||two") {
-        EXPECT_EQ(w.items(kTypeNames).size(), 3u);
+        EXPECT_EQ(w.items(kIdDocTypeNames).size(), 3u);
       }
     });
     control_->Browse();

@@ -5,19 +5,6 @@
 #include "src/control/workspace_path.h"
 #include "src/resources/resource_ids.h"
 
-namespace {
-
-enum : int {
-  kIdNewName = 217,
-  kIdPath = 218,
-  kIdSkip = 220,
-  kIdOverwrite = 221,
-  kIdNewNameChoice = 223,
-  kIdOverwriteAll = 224,
-};
-
-}  // namespace
-
 COverwritePrompt::COverwritePrompt(ui::Window* parent) : CDialog(IDD_OVERWRITE_PROMPT, parent) {}
 
 void COverwritePrompt::DoDataExchange(CDataExchange* pDX) {

@@ -19,6 +19,18 @@
 
 class COverwritePrompt : public CDialog {
  public:
+  // The controls' ids, named alike in the template and, as
+  // ids.OverwritePrompt, for page scripts.
+  enum ControlId : int {
+    kIdOk = 1,
+    kIdNewName = 217,
+    kIdPath = 218,
+    kIdSkip = 220,
+    kIdOverwrite = 221,
+    kIdNewNameChoice = 223,
+    kIdOverwriteAll = 224,
+  };
+
   explicit COverwritePrompt(ui::Window* parent = nullptr);
 
   int32_t m_bOverwriteAll = 0;

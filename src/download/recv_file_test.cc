@@ -13,9 +13,11 @@
 #include "platform/ui/backend.h"
 #include "platform/ui/clock.h"
 #include "src/control/sendwell_ctrl.h"
-#include "src/upload/zip_file.h"
+#include "tests/support/download_archive.h"
+#include "tests/support/embedded_control.h"
 #include "tests/support/fake_service.h"
 #include "tests/support/module_object.h"
+#include "tests/support/python_archive.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
@@ -23,9 +25,10 @@ namespace {
 using testing_support::FakeReply;
 using testing_support::FakeRequest;
 using testing_support::FakeService;
+using testing_support::MakeArchiveWithPython;
 using testing_support::PathExists;
-using testing_support::Reply;
 using testing_support::ReadFile;
+using testing_support::Reply;
 using testing_support::ScopedTempDir;
 using testing_support::WriteFile;
 
@@ -37,9 +40,7 @@ class RecvFileTest : public testing_support::ModuleObjectTest {
     ModuleObjectTest::SetUp();
     cwd_ = CurrentDirectory();  // each chosen folder becomes the current one
     page_ = ui::GetBackend().CreatePage(400, 300);
-    control_ = new CSendwellCtrl();
-    IOleObject* object = control_;
-    object->DoVerb(OLEIVERB_INPLACEACTIVATE, page_, 60, 40);
+    control_ = testing_support::EmbedControl(page_, 60, 40);
     control_->Domain = service_.domain();
     control_->Acct = "A1";
     control_->FileID = "17";
@@ -56,12 +57,7 @@ class RecvFileTest : public testing_support::ModuleObjectTest {
   std::string Archive(const std::vector<std::pair<std::string, std::string>>& documents) {
     std::string path = dir_.path() + "/served" + std::to_string(++archives_) + ".zip";
     mkdir((dir_.path() + "/src").c_str(), 0700);
-    CZipFile zip(path.c_str());
-    for (size_t i = 0; i < documents.size(); ++i) {
-      std::string doc = dir_.path() + "/src/" + documents[i].first;
-      WriteFile(doc, documents[i].second);
-      zip.AddWrapped(static_cast<int>(i), ("\"" + doc + "\"").c_str(), nullptr, nullptr);
-    }
+    testing_support::MakeDownloadArchive(path, dir_.path() + "/src", documents);
     return ReadFile(path);
   }
 
@@ -312,17 +308,12 @@ TEST_F(RecvFileTest, HostileNamesWriteNothingOutsideTheTwoFolders) {
   EXPECT_FALSE(control_->RecvFile());
   EXPECT_EQ(Requests().size(), 1u);
 
-  std::string script = dir_.path() + "/make.py";
-  WriteFile(script,
-            "import zipfile, sys, io\n"
-            "inner = io.BytesIO()\n"
-            "with zipfile.ZipFile(inner, 'w') as z: z.writestr('../../evil.txt', 'x')\n"
-            "with zipfile.ZipFile(sys.argv[1], 'w') as z:\n"
-            "    z.writestr('../outside.z', inner.getvalue())\n"
-            "    z.writestr('/abs.z', inner.getvalue())\n"
-            "    z.writestr('ok.z', inner.getvalue())\n");
+  std::string inner = dir_.path() + "/inner.zip";
+  MakeArchiveWithPython(inner, {{"../../evil.txt", "x"}});
   std::string hostile = dir_.path() + "/hostile.zip";
-  ASSERT_EQ(system(("python3 '" + script + "' '" + hostile + "'").c_str()), 0);
+  MakeArchiveWithPython(
+      hostile,
+      {{"../outside.z", ReadFile(inner)}, {"/abs.z", ReadFile(inner)}, {"ok.z", ReadFile(inner)}});
   archive_ = ReadFile(hostile);
   ServeWell();
   ui::GetUser().AnswerFolder(dest_);

@@ -2,10 +2,6 @@
 
 #include "src/resources/resource_ids.h"
 
-namespace {
-constexpr int kIdProgress = 203;
-}  // namespace
-
 CStandbyDlg::CStandbyDlg(ui::Window* parent) : CDialog(IDD_STANDBY, parent) {}
 
 void CStandbyDlg::DoDataExchange(CDataExchange* pDX) {

@@ -12,6 +12,13 @@
 
 class CStandbyDlg : public CDialog {
  public:
+  // The controls' ids, named alike in the template and, as ids.Standby,
+  // for page scripts.
+  enum ControlId : int {
+    kIdText = 201,
+    kIdProgress = 203,
+  };
+
   explicit CStandbyDlg(ui::Window* parent = nullptr);
 
   static constexpr int kTimerId = 1;

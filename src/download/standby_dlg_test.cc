@@ -9,8 +9,6 @@
 
 namespace {
 
-constexpr int kIdProgress = 203;
-
 // Reads the bar after every tick.
 class BarWatchingStandbyDlg : public CStandbyDlg {
  public:
@@ -20,7 +18,7 @@ class BarWatchingStandbyDlg : public CStandbyDlg {
  protected:
   void OnTimer(int timerId) override {
     CStandbyDlg::OnTimer(timerId);
-    if (shown != nullptr) bars.push_back(shown->progress(kIdProgress));
+    if (shown != nullptr) bars.push_back(shown->progress(CStandbyDlg::kIdProgress));
   }
 };
 
@@ -30,7 +28,7 @@ class StandbyBarTest : public testing_support::ModuleObjectTest {
   int Run(BarWatchingStandbyDlg& dialog, int escapeAfterMs, ui::ProgressBar* atOpening) {
     ui::GetUser().AnswerWindow("Please standby....", [&, escapeAfterMs](ui::UserWindow& w) {
       dialog.shown = &w;
-      *atOpening = w.progress(kIdProgress);
+      *atOpening = w.progress(CStandbyDlg::kIdProgress);
       if (escapeAfterMs > 0) w.after(escapeAfterMs, [&w] { w.key("Escape"); });
     });
     return static_cast<int>(dialog.DoModal());

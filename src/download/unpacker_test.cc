@@ -15,20 +15,23 @@
 #include <vector>
 
 #include "platform/shell/file_system.h"
+#include "src/download/overwrite_prompt.h"
 #include "src/upload/zip_file.h"
+#include "tests/support/download_archive.h"
 #include "tests/support/module_object.h"
+#include "tests/support/python_archive.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
 
+using testing_support::MakeArchiveWithPython;
 using testing_support::PathExists;
 using testing_support::ReadFile;
 using testing_support::ScopedTempDir;
 using testing_support::WriteFile;
 
 constexpr char kPrompt[] = "File Already Exists";
-enum { kNewName = 217, kPath = 218, kSkip = 220, kOverwrite = 221, kNewNameChoice = 223,
-       kOverwriteAll = 224 };
+using enum COverwritePrompt::ControlId;
 
 class UnpackerTest : public testing_support::ModuleObjectTest {
  protected:
@@ -46,13 +49,7 @@ class UnpackerTest : public testing_support::ModuleObjectTest {
   // archive per document.
   std::string Archive(const std::vector<std::pair<std::string, std::string>>& documents) {
     std::string archive = dir_.path() + "/download" + std::to_string(++archives_) + ".zip";
-    CZipFile zip(archive.c_str());
-    for (size_t i = 0; i < documents.size(); ++i) {
-      std::string path = dir_.path() + "/src/" + documents[i].first;
-      WriteFile(path, documents[i].second);
-      EXPECT_EQ(zip.AddWrapped(static_cast<int>(i), ("\"" + path + "\"").c_str(), nullptr, nullptr),
-                0);
-    }
+    testing_support::MakeDownloadArchive(archive, dir_.path() + "/src", documents);
     return archive;
   }
 
@@ -91,12 +88,12 @@ TEST_F(UnpackerTest, PlacesNewDocumentsAndSaysSo) {
 }
 
 // The prompt's answers, as a person gives them.
-void Keep(ui::UserWindow& w) { w.click(kSkip), w.key("Enter"); }
-void Replace(ui::UserWindow& w) { w.click(kOverwrite), w.key("Enter"); }
+void Keep(ui::UserWindow& w) { w.click(kIdSkip), w.key("Enter"); }
+void Replace(ui::UserWindow& w) { w.click(kIdOverwrite), w.key("Enter"); }
 std::function<void(ui::UserWindow&)> Rename(std::string name) {
   return [name](ui::UserWindow& w) {
-    w.click(kNewNameChoice);
-    w.setText(kNewName, name);
+    w.click(kIdNewNameChoice);
+    w.setText(kIdNewName, name);
     w.key("Enter");
   };
 }
@@ -194,13 +191,13 @@ TEST_F(UnpackerTest, ThePromptOpensOnTheRememberedChoice) {
   WriteFile(dest_ + "a.txt", "old a");
   WriteFile(dest_ + "b.txt", "old b");
   Answer([](ui::UserWindow& w) {
-    EXPECT_TRUE(w.checked(kSkip));  // the first prompt ever: keep
-    EXPECT_FALSE(w.enabled(kNewName));
-    EXPECT_FALSE(w.enabled(kOverwriteAll));
-    w.click(kOverwrite);
-    EXPECT_TRUE(w.enabled(kOverwriteAll));
-    EXPECT_FALSE(w.checked(kOverwriteAll));
-    w.click(kOverwriteAll);
+    EXPECT_TRUE(w.checked(kIdSkip));  // the first prompt ever: keep
+    EXPECT_FALSE(w.enabled(kIdNewName));
+    EXPECT_FALSE(w.enabled(kIdOverwriteAll));
+    w.click(kIdOverwrite);
+    EXPECT_TRUE(w.enabled(kIdOverwriteAll));
+    EXPECT_FALSE(w.checked(kIdOverwriteAll));
+    w.click(kIdOverwriteAll);
     w.key("Enter");
   });
   EXPECT_EQ(Unpack(Archive({{"a.txt", "new a"}, {"b.txt", "new b"}})), UnpackOutcome::kRetrieved);
@@ -213,10 +210,10 @@ TEST_F(UnpackerTest, ThePromptOpensOnTheRememberedChoice) {
 
   ui::GetUser().Reset();
   Answer([](ui::UserWindow& w) {
-    EXPECT_TRUE(w.checked(kOverwrite));  // remembered across downloads
-    EXPECT_TRUE(w.enabled(kOverwriteAll));
-    EXPECT_FALSE(w.checked(kOverwriteAll));  // but "all" is asked afresh
-    w.click(kSkip);
+    EXPECT_TRUE(w.checked(kIdOverwrite));  // remembered across downloads
+    EXPECT_TRUE(w.enabled(kIdOverwriteAll));
+    EXPECT_FALSE(w.checked(kIdOverwriteAll));  // but "all" is asked afresh
+    w.click(kIdSkip);
     w.key("Enter");
   });
   Unpack(Archive({{"a.txt", "newer a"}}));
@@ -227,15 +224,15 @@ TEST_F(UnpackerTest, ANewNameThatExistsAsksAgainAndEscapeRepeatsTheChoice) {
   WriteFile(dest_ + "Report.doc", "mine");
   WriteFile(dest_ + "Taken.doc", "taken");
   Answer([](ui::UserWindow& w) {
-    w.click(kNewNameChoice);
-    EXPECT_EQ(w.text(kNewName), "Copy of Report.doc");
-    w.setText(kNewName, "Taken.doc");
+    w.click(kIdNewNameChoice);
+    EXPECT_EQ(w.text(kIdNewName), "Copy of Report.doc");
+    w.setText(kIdNewName, "Taken.doc");
     w.key("Enter");
   });
   Answer([](ui::UserWindow& w) {
-    EXPECT_EQ(w.text(kNewName), "Copy of Taken.doc");
-    EXPECT_TRUE(w.checked(kNewNameChoice));
-    EXPECT_TRUE(w.enabled(kNewName));
+    EXPECT_EQ(w.text(kIdNewName), "Copy of Taken.doc");
+    EXPECT_TRUE(w.checked(kIdNewNameChoice));
+    EXPECT_TRUE(w.enabled(kIdNewName));
     w.key("Escape");  // the preset: choice 2 with "Copy of Taken.doc"
   });
   EXPECT_EQ(Unpack(Archive({{"Report.doc", "downloaded"}})), UnpackOutcome::kRetrieved);
@@ -249,12 +246,12 @@ TEST_F(UnpackerTest, NamesTypedToLeaveTheFolderAreAskedAgain) {
   WriteFile(dest_ + "Report.doc", "mine");
   for (const char* bad : {"../escaped.doc", "", "/tmp/abs.doc"}) {
     Answer([bad](ui::UserWindow& w) {
-      w.click(kNewNameChoice);
-      w.setText(kNewName, bad);
+      w.click(kIdNewNameChoice);
+      w.setText(kIdNewName, bad);
       w.key("Enter");
     });
   }
-  Answer([](ui::UserWindow& w) { w.click(kSkip), w.key("Enter"); });
+  Answer([](ui::UserWindow& w) { w.click(kIdSkip), w.key("Enter"); });
   Unpack(Archive({{"Report.doc", "downloaded"}}));
   EXPECT_EQ(Shown("dialog"), 4);
   EXPECT_EQ(Files(dest_), std::vector<std::string>{"Report.doc"});
@@ -274,7 +271,7 @@ TEST_F(UnpackerTest, TheUsersFileSurvivesAFailedPlacementAndATakenHoldName) {
   CZipFile outer(archive.c_str());
   outer.SetPassword(FALSE);
   ASSERT_EQ(outer.AddItem(("\"" + inner + "\"").c_str(), nullptr, nullptr), 0);
-  Answer([](ui::UserWindow& w) { w.click(kOverwrite), w.key("Enter"); });
+  Answer([](ui::UserWindow& w) { w.click(kIdOverwrite), w.key("Enter"); });
   EXPECT_EQ(Unpack(archive), UnpackOutcome::kFailed);
   EXPECT_EQ(LastMessage(), "Unable to unzip file to destination directory!");
   EXPECT_EQ(ui::GetUser().log().back().icon, "stop");
@@ -314,19 +311,12 @@ TEST_F(UnpackerTest, FilesLargerThanAllowedAreNotUnpacked) {
 }
 
 TEST_F(UnpackerTest, HostileEntryNamesWriteNothingOutside) {
-  // Made with Python's zipfile, which stores names as given.
-  std::string script = dir_.path() + "/make.py";
-  WriteFile(script,
-            "import zipfile, sys, io\n"
-            "inner = io.BytesIO()\n"
-            "with zipfile.ZipFile(inner, 'w') as z: z.writestr('../evil.txt', 'x')\n"
-            "with zipfile.ZipFile(sys.argv[1], 'w') as z:\n"
-            "    z.writestr('../outer.z', inner.getvalue())\n"
-            "with zipfile.ZipFile(sys.argv[2], 'w') as z:\n"
-            "    z.writestr('ok.z', inner.getvalue())\n");
+  std::string inner = dir_.path() + "/inner.zip";
+  MakeArchiveWithPython(inner, {{"../evil.txt", "x"}});
   std::string outerBad = dir_.path() + "/outer-bad.zip";
   std::string innerBad = dir_.path() + "/inner-bad.zip";
-  ASSERT_EQ(system(("python3 '" + script + "' '" + outerBad + "' '" + innerBad + "'").c_str()), 0);
+  MakeArchiveWithPython(outerBad, {{"../outer.z", ReadFile(inner)}});
+  MakeArchiveWithPython(innerBad, {{"ok.z", ReadFile(inner)}});
   EXPECT_EQ(Unpack(outerBad), UnpackOutcome::kFailed);
   EXPECT_EQ(Unpack(innerBad), UnpackOutcome::kFailed);
   EXPECT_FALSE(PathExists(dir_.path() + "/outer.z"));

@@ -1,6 +1,11 @@
 // Dialog templates of the module.
+#include "src/download/overwrite_prompt.h"
+#include "src/download/standby_dlg.h"
 #include "src/resources/module_resources.h"
 #include "src/resources/resource_ids.h"
+#include "src/transport/xfer_status_dlg.h"
+#include "src/upload/file_list.h"
+#include "src/upload/zip_status_dlg.h"
 
 using ui::ControlKind;
 
@@ -36,21 +41,27 @@ const ui::DialogTemplate& FileListDialog() {
       8,
       ui::kDialogCaption | ui::kDialogModalFrame | ui::kDialogCentered,
       {
-          {1, ControlKind::kPushButton, 250, 31, 50, 14, "&Cancel", ui::kStyleTabStop},
-          {210, ControlKind::kListBox, 7, 7, 234, 109, "",
+          {CFileList::kIdCancel, ControlKind::kPushButton, 250, 31, 50, 14, "&Cancel",
+           ui::kStyleTabStop},
+          {CFileList::kIdFiles, ControlKind::kListBox, 7, 7, 234, 109, "",
            ui::kStyleTabStop | ui::kStyleVScroll | ui::kStyleHScroll | ui::kStyleBorder},
-          {4, ControlKind::kPushButton, 250, 7, 50, 14, "&Browse...", ui::kStyleTabStop},
-          {2, ControlKind::kPushButton, 250, 55, 50, 14, "&Remove", ui::kStyleTabStop},
-          {3, ControlKind::kPushButton, 250, 79, 50, 14, "Remove &All", ui::kStyleTabStop},
-          {5, ControlKind::kPushButton, 250, 102, 50, 14, "&Send", ui::kStyleTabStop},
-          {231, ControlKind::kStatic, 7, 124, 52, 8, "Document Type", ui::kStyleHidden},
-          {232, ControlKind::kComboBox, 66, 121, 178, 86, "",
+          {CFileList::kIdBrowse, ControlKind::kPushButton, 250, 7, 50, 14, "&Browse...",
+           ui::kStyleTabStop},
+          {CFileList::kIdRemove, ControlKind::kPushButton, 250, 55, 50, 14, "&Remove",
+           ui::kStyleTabStop},
+          {CFileList::kIdRemoveAll, ControlKind::kPushButton, 250, 79, 50, 14, "Remove &All",
+           ui::kStyleTabStop},
+          {CFileList::kIdSend, ControlKind::kPushButton, 250, 102, 50, 14, "&Send",
+           ui::kStyleTabStop},
+          {CFileList::kIdDocTypeLabel, ControlKind::kStatic, 7, 124, 52, 8, "Document Type",
+           ui::kStyleHidden},
+          {CFileList::kIdDocTypeNames, ControlKind::kComboBox, 66, 121, 178, 86, "",
            ui::kStyleHidden | ui::kStyleTabStop | ui::kStyleVScroll},
-          {233, ControlKind::kComboBox, 201, 122, 26, 86, "",
+          {CFileList::kIdDocTypes, ControlKind::kComboBox, 201, 122, 26, 86, "",
            ui::kStyleHidden | ui::kStyleVScroll},
-          {211, ControlKind::kStatic, 7, 143, 20, 8, "0", ui::kStyleRight},
+          {CFileList::kIdFileCount, ControlKind::kStatic, 7, 143, 20, 8, "0", ui::kStyleRight},
           {ui::IDC_STATIC, ControlKind::kStatic, 30, 143, 28, 8, "File(s)", 0},
-          {213, ControlKind::kStatic, 74, 143, 47, 8, "0", ui::kStyleRight},
+          {CFileList::kIdTotalKB, ControlKind::kStatic, 74, 143, 47, 8, "0", ui::kStyleRight},
           {ui::IDC_STATIC, ControlKind::kStatic, 125, 143, 16, 8, "KB", 0},
       }};
   return dialog;
@@ -68,12 +79,14 @@ const ui::DialogTemplate& ZipStatusDialog() {
       8,
       ui::kDialogCaption | ui::kDialogSysMenu | ui::kDialogModalFrame | ui::kDialogCentered,
       {
-          {201, ControlKind::kStatic, 7, 7, 172, 8, "Percent Complete - All Files",
-           ui::kStyleCenter},
-          {212, ControlKind::kProgress, 7, 19, 172, 12, "", ui::kStyleBorder},
-          {202, ControlKind::kStatic, 7, 36, 172, 8, "Percent Complete - Current File",
-           ui::kStyleCenter},
-          {213, ControlKind::kProgress, 7, 48, 172, 12, "", ui::kStyleBorder},
+          {CZipStatusDlg::kIdLabelAll, ControlKind::kStatic, 7, 7, 172, 8,
+           "Percent Complete - All Files", ui::kStyleCenter},
+          {CZipStatusDlg::kIdProgressAll, ControlKind::kProgress, 7, 19, 172, 12, "",
+           ui::kStyleBorder},
+          {CZipStatusDlg::kIdLabelFile, ControlKind::kStatic, 7, 36, 172, 8,
+           "Percent Complete - Current File", ui::kStyleCenter},
+          {CZipStatusDlg::kIdProgressFile, ControlKind::kProgress, 7, 48, 172, 12, "",
+           ui::kStyleBorder},
       }};
   return dialog;
 }
@@ -91,11 +104,12 @@ const ui::DialogTemplate& XferStatusDialog() {
       ui::kDialogCaption | ui::kDialogSysMenu | ui::kDialogModalFrame | ui::kDialogCentered |
           ui::kDialogVisible,
       {
-          {201, ControlKind::kStatic, 7, 7, 172, 16, "File name, etc",
+          {CXferStatusDlg::kIdTitle, ControlKind::kStatic, 7, 7, 172, 16, "File name, etc",
            ui::kStyleCenter | ui::kStyleNoPrefix},
-          {203, ControlKind::kProgress, 7, 35, 172, 12, "", ui::kStyleBorder},
-          {202, ControlKind::kStatic, 7, 53, 172, 8, "% complete, bytes of ....",
-           ui::kStyleCenter | ui::kStyleNoPrefix},
+          {CXferStatusDlg::kIdProgress, ControlKind::kProgress, 7, 35, 172, 12, "",
+           ui::kStyleBorder},
+          {CXferStatusDlg::kIdBytes, ControlKind::kStatic, 7, 53, 172, 8,
+           "% complete, bytes of ....", ui::kStyleCenter | ui::kStyleNoPrefix},
       }};
   return dialog;
 }
@@ -113,10 +127,11 @@ const ui::DialogTemplate& StandbyDialog() {
       8,
       ui::kDialogCaption | ui::kDialogModalFrame,
       {
-          {201, ControlKind::kStatic, 7, 14, 172, 19,
+          {CStandbyDlg::kIdText, ControlKind::kStatic, 7, 14, 172, 19,
            "Please standby while we clean up the server.\nThis can take up to 60 seconds.",
            ui::kStyleCenter | ui::kStyleNoPrefix},
-          {203, ControlKind::kProgress, 7, 39, 172, 12, "", ui::kStyleSmooth | ui::kStyleBorder},
+          {CStandbyDlg::kIdProgress, ControlKind::kProgress, 7, 39, 172, 12, "",
+           ui::kStyleSmooth | ui::kStyleBorder},
       }};
   return dialog;
 }
@@ -133,20 +148,77 @@ const ui::DialogTemplate& OverwritePromptDialog() {
       8,
       ui::kDialogCaption | ui::kDialogModalFrame,
       {
-          {218, ControlKind::kStatic, 10, 27, 172, 13, "", ui::kStyleCenter | ui::kStyleNoPrefix},
+          {COverwritePrompt::kIdPath, ControlKind::kStatic, 10, 27, 172, 13, "",
+           ui::kStyleCenter | ui::kStyleNoPrefix},
           {ui::IDC_STATIC, ControlKind::kStatic, 7, 7, 179, 10,
            "File already exists in the selected folder!", 0},
           {ui::IDC_STATIC, ControlKind::kGroupBox, 7, 46, 179, 88, "Select an option", 0},
-          {220, ControlKind::kRadioButton, 14, 56, 116, 10, "Do not overwrite the existing file",
-           ui::kStyleGroup | ui::kStyleTabStop},
-          {221, ControlKind::kRadioButton, 14, 72, 94, 10, "Overwrite the existing file", 0},
-          {224, ControlKind::kCheckBox, 26, 83, 69, 10, "Overwrite all files", ui::kStyleTabStop},
-          {223, ControlKind::kRadioButton, 14, 97, 92, 10, "Specify a different name", 0},
-          {217, ControlKind::kEdit, 26, 110, 147, 14, "",
+          {COverwritePrompt::kIdSkip, ControlKind::kRadioButton, 14, 56, 116, 10,
+           "Do not overwrite the existing file", ui::kStyleGroup | ui::kStyleTabStop},
+          {COverwritePrompt::kIdOverwrite, ControlKind::kRadioButton, 14, 72, 94, 10,
+           "Overwrite the existing file", 0},
+          {COverwritePrompt::kIdOverwriteAll, ControlKind::kCheckBox, 26, 83, 69, 10,
+           "Overwrite all files", ui::kStyleTabStop},
+          {COverwritePrompt::kIdNewNameChoice, ControlKind::kRadioButton, 14, 97, 92, 10,
+           "Specify a different name", 0},
+          {COverwritePrompt::kIdNewName, ControlKind::kEdit, 26, 110, 147, 14, "",
            ui::kStyleBorder | ui::kStyleTabStop | ui::kStyleAutoHScroll},
-          {1, ControlKind::kPushButton, 72, 145, 50, 14, "OK",
+          {COverwritePrompt::kIdOk, ControlKind::kPushButton, 72, 145, 50, 14, "OK",
            ui::kStyleDefault | ui::kStyleTabStop | ui::kStyleGroup},
           {ui::IDC_STATIC, ControlKind::kGroupBox, 7, 19, 179, 25, "", 0},
       }};
   return dialog;
+}
+
+const std::vector<DialogControlIds>& DialogControlNames() {
+  static const std::vector<DialogControlIds> names = {
+      {IDD_FILE_LIST,
+       "FileList",
+       {
+           {"Cancel", CFileList::kIdCancel},
+           {"Remove", CFileList::kIdRemove},
+           {"RemoveAll", CFileList::kIdRemoveAll},
+           {"Browse", CFileList::kIdBrowse},
+           {"Send", CFileList::kIdSend},
+           {"Files", CFileList::kIdFiles},
+           {"FileCount", CFileList::kIdFileCount},
+           {"TotalKB", CFileList::kIdTotalKB},
+           {"DocTypeLabel", CFileList::kIdDocTypeLabel},
+           {"DocTypeNames", CFileList::kIdDocTypeNames},
+           {"DocTypes", CFileList::kIdDocTypes},
+       }},
+      {IDD_ZIP_STATUS,
+       "ZipStatus",
+       {
+           {"LabelAll", CZipStatusDlg::kIdLabelAll},
+           {"LabelFile", CZipStatusDlg::kIdLabelFile},
+           {"ProgressAll", CZipStatusDlg::kIdProgressAll},
+           {"ProgressFile", CZipStatusDlg::kIdProgressFile},
+       }},
+      {IDD_XFER_STATUS,
+       "XferStatus",
+       {
+           {"Title", CXferStatusDlg::kIdTitle},
+           {"Bytes", CXferStatusDlg::kIdBytes},
+           {"Progress", CXferStatusDlg::kIdProgress},
+       }},
+      {IDD_STANDBY,
+       "Standby",
+       {
+           {"Text", CStandbyDlg::kIdText},
+           {"Progress", CStandbyDlg::kIdProgress},
+       }},
+      {IDD_OVERWRITE_PROMPT,
+       "OverwritePrompt",
+       {
+           {"OK", COverwritePrompt::kIdOk},
+           {"NewName", COverwritePrompt::kIdNewName},
+           {"Path", COverwritePrompt::kIdPath},
+           {"Skip", COverwritePrompt::kIdSkip},
+           {"Overwrite", COverwritePrompt::kIdOverwrite},
+           {"NewNameChoice", COverwritePrompt::kIdNewNameChoice},
+           {"OverwriteAll", COverwritePrompt::kIdOverwriteAll},
+       }},
+  };
+  return names;
 }

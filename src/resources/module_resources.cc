@@ -73,6 +73,7 @@ const ModuleResources& SendwellResources() {
         {IDD_STANDBY, &StandbyDialog()},
         {IDD_OVERWRITE_PROMPT, &OverwritePromptDialog()},
     };
+    r.controlIds = &DialogControlNames();
     r.bitmaps = {
         {IDB_SENDWELL, &ToolboxBitmap()},
         {IDB_SLOT_EMPTY, &SlotEmptyBitmap()},

@@ -18,6 +18,8 @@ const ui::DialogTemplate& ZipStatusDialog();
 const ui::DialogTemplate& XferStatusDialog();
 const ui::DialogTemplate& StandbyDialog();
 const ui::DialogTemplate& OverwritePromptDialog();
+// What page scripts call the dialogs' controls.
+const std::vector<DialogControlIds>& DialogControlNames();
 const ui::Bitmap& SlotEmptyBitmap();
 const ui::Bitmap& SlotFullBitmap();
 const ui::Bitmap& SlotCursor();

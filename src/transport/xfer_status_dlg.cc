@@ -14,10 +14,6 @@
 
 namespace {
 
-constexpr int kIdTitle = 201;
-constexpr int kIdBytes = 202;
-constexpr int kIdProgress = 203;
-
 // While the client waits inside a call (spooling a body without a length),
 // paint what needs painting.
 void PaintWhileWaiting() { ui::GetBackend().PumpPending(); }

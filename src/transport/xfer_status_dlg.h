@@ -25,6 +25,14 @@
 
 class CXferStatusDlg : public CDialog {
  public:
+  // The controls' ids, named alike in the template and, as ids.XferStatus,
+  // for page scripts.
+  enum ControlId : int {
+    kIdTitle = 201,
+    kIdBytes = 202,
+    kIdProgress = 203,
+  };
+
   CXferStatusDlg();
   ~CXferStatusDlg() override;
 

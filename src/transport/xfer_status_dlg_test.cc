@@ -233,7 +233,7 @@ TEST_F(XferStatusDlgTest, TheBarShowsThePercentageOfBytesSentAtEachRefresh) {
     ui::ProgressBar atOpening;
     ui::GetUser().AnswerWindow("File Transfer Status", [&](ui::UserWindow& w) {
       dialog.shown = &w;
-      atOpening = w.progress(203);
+      atOpening = w.progress(CXferStatusDlg::kIdProgress);
     });
     Upload(std::string(k.size, 'p'), dialog);
     EXPECT_EQ(atOpening, (ui::ProgressBar{0, 100, 0}));

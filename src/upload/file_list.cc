@@ -14,20 +14,6 @@ CFileList s_fileListDialog;
 
 namespace {
 
-enum : int {
-  kIdClearAndClose = 1,  // "&Cancel"; Enter
-  kIdRemove = 2,         // Escape
-  kIdRemoveAll = 3,
-  kIdBrowse = 4,
-  kIdSend = 5,
-  kIdList = 210,
-  kIdCount = 211,
-  kIdKB = 213,
-  kIdDocTypeLabel = 231,
-  kIdDocTypeNames = 232,
-  kIdDocTypes = 233,
-};
-
 constexpr int kListExtentPixels = 512;
 constexpr char kDefaultTypePrefix[] = "Sendwell Default Document";
 constexpr char kLimitMessage[] =
@@ -64,15 +50,15 @@ std::vector<std::string> CFileList::SplitTypes(const std::string& text) {
 
 void CFileList::DoDataExchange(CDataExchange* pDX) {
   CDialog::DoDataExchange(pDX);
-  DDX_Control(pDX, kIdList, m_listFiles);
+  DDX_Control(pDX, kIdFiles, m_listFiles);
   DDX_Control(pDX, kIdRemove, m_btnRemove);
   DDX_Control(pDX, kIdRemoveAll, m_btnRemoveAll);
   DDX_Control(pDX, kIdSend, m_btnSend);
   DDX_Control(pDX, kIdDocTypeLabel, m_staticDocType);
   DDX_Control(pDX, kIdDocTypeNames, m_comboDocTypeNames);
   DDX_Control(pDX, kIdDocTypes, m_comboDocTypes);
-  DDX_Control(pDX, kIdCount, m_staticCount);
-  DDX_Control(pDX, kIdKB, m_staticKB);
+  DDX_Control(pDX, kIdFileCount, m_staticCount);
+  DDX_Control(pDX, kIdTotalKB, m_staticKB);
 }
 
 BOOL CFileList::OnInitDialog() {
@@ -113,7 +99,7 @@ BOOL CFileList::OnInitDialog() {
 BOOL CFileList::OnCommand(int id, int notifyCode) {
   if (notifyCode != ui::BN_CLICKED) return FALSE;
   switch (id) {
-    case kIdClearAndClose:
+    case kIdCancel:
       OnClearAndClose();
       return TRUE;
     case kIdRemove:

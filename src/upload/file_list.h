@@ -24,6 +24,22 @@ constexpr int ID_FILELIST_REOPEN = 2938;
 
 class CFileList : public CDialog {
  public:
+  // The controls' ids, named alike in the template and, as ids.FileList,
+  // for page scripts.
+  enum ControlId : int {
+    kIdCancel = 1,  // empties the queue and closes; Enter
+    kIdRemove = 2,  // Escape
+    kIdRemoveAll = 3,
+    kIdBrowse = 4,
+    kIdSend = 5,
+    kIdFiles = 210,
+    kIdFileCount = 211,
+    kIdTotalKB = 213,
+    kIdDocTypeLabel = 231,
+    kIdDocTypeNames = 232,
+    kIdDocTypes = 233,
+  };
+
   CFileList();
 
   std::vector<std::string>* m_pFileQueue = nullptr;

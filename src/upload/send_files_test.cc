@@ -15,12 +15,18 @@
 #include "src/control/sendwell_ctrl.h"
 #include "src/resources/identities.h"
 #include "src/upload/derive_password.h"
+#include "src/upload/file_list.h"
+#include "tests/support/embedded_control.h"
+#include "tests/support/event_recorder.h"
 #include "tests/support/fake_service.h"
 #include "tests/support/module_object.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
 
+using testing_support::AdviseEvents;
+using testing_support::EmbedControl;
+using testing_support::EventRecorder;
 using testing_support::FakeReply;
 using testing_support::FakeRequest;
 using testing_support::FakeService;
@@ -32,32 +38,6 @@ using testing_support::WriteFile;
 
 constexpr char kBoundaryLine[] = "-----------------------------7d03e333900572\r\n";
 constexpr char kTrailer[] = "\n\n-----------------------------7d03e333900572--\r\n";
-
-// Counts SendFilesComplete and runs the page's handler, if any.
-class EventCounter : public IDispatch {
- public:
-  int fired = 0;
-  std::function<void()> handler;
-  HRESULT QueryInterface(REFIID iid, void** object) override {
-    *object = (iid == IID_IUnknown || iid == IID_IDispatch) ? this : nullptr;
-    return *object ? S_OK : E_NOINTERFACE;
-  }
-  uint32_t AddRef() override { return 1; }
-  uint32_t Release() override { return 1; }
-  HRESULT GetTypeInfoCount(uint32_t* n) override { return *n = 0, S_OK; }
-  HRESULT GetTypeInfo(uint32_t, LCID, ITypeInfo**) override { return E_NOTIMPL; }
-  HRESULT GetIDsOfNames(REFIID, const OLECHAR* const*, uint32_t, LCID, DISPID*) override {
-    return E_NOTIMPL;
-  }
-  HRESULT Invoke(DISPID id, REFIID, LCID, uint16_t, DISPPARAMS*, VARIANT*, EXCEPINFO*,
-                 uint32_t*) override {
-    if (id == 1) {
-      ++fired;
-      if (handler) handler();
-    }
-    return S_OK;
-  }
-};
 
 class SendFilesTest : public testing_support::ModuleObjectTest {
  protected:
@@ -74,21 +54,15 @@ class SendFilesTest : public testing_support::ModuleObjectTest {
   }
 
   // An activated control of the same account whose events go to `events`.
-  CSendwellCtrl* NewControl(EventCounter* events) {
-    auto* control = new CSendwellCtrl();
-    IOleObject* object = control;
-    object->DoVerb(OLEIVERB_INPLACEACTIVATE, page_, 60, 40);
+  CSendwellCtrl* NewControl(EventRecorder* events) {
+    auto* control = EmbedControl(page_, 60, 40);
     control->Domain = service_.domain();
     control->Acct = "My Acct";
     control->SubAcct = "";
     control->FolderID = "F9";
     control->TargetSubAcct = "T";
     control->m_docType = "invoice";
-    IConnectionPointContainer* container = control;
-    ComPtr<IConnectionPoint> point;
-    container->FindConnectionPoint(DIID__DSendwellEvents, point.receive());
-    uint32_t cookie;
-    point->Advise(events, &cookie);
+    AdviseEvents(control, events);
     return control;
   }
 
@@ -120,8 +94,8 @@ class SendFilesTest : public testing_support::ModuleObjectTest {
   ScopedTempDir dir_;
   ui::PageWindow* page_ = nullptr;
   CSendwellCtrl* control_ = nullptr;
-  EventCounter events_;
-  EventCounter otherEvents_;  // for controls in others_
+  EventRecorder events_;
+  EventRecorder otherEvents_;  // for controls in others_
   std::vector<CSendwellCtrl*> others_;
 };
 
@@ -172,7 +146,7 @@ TEST_F(SendFilesTest, PostsTheArchiveExactlyAsTheServiceExpectsIt) {
   EXPECT_TRUE(control_->m_fileQueue.empty());
   EXPECT_EQ(control_->m_queuedMB, 0);
   EXPECT_TRUE(ListFolder(control_->m_tempDir).empty());
-  EXPECT_EQ(events_.fired, 1);
+  EXPECT_EQ(events_.received, 1);
   EXPECT_EQ(ui::GetUser().log().back().title, "Kelmarsh");
   EXPECT_EQ(ui::GetUser().log().back().text,
             "Your file(s) have been sent to the server for posting.\n\n If they don't appear in "
@@ -184,7 +158,7 @@ TEST_F(SendFilesTest, AnEmptyQueueDoesNothing) {
   Accept();
   CallSendFiles();
   EXPECT_TRUE(ui::GetUser().log().empty());
-  EXPECT_EQ(events_.fired, 0);
+  EXPECT_EQ(events_.received, 0);
   EXPECT_TRUE(service_.requests().empty());
 }
 
@@ -200,7 +174,7 @@ TEST_F(SendFilesTest, APackingFailureKeepsTheQueueAndTellsNoOneButTheUser) {
     control_->m_fileQueue = {a, unpackable};
     CallSendFiles();
     EXPECT_EQ(control_->m_fileQueue, (std::vector<std::string>{a, unpackable}));
-    EXPECT_EQ(events_.fired, 0);
+    EXPECT_EQ(events_.received, 0);
     EXPECT_TRUE(service_.requests().empty());
     const ui::LogEntry& message = ui::GetUser().log().back();
     EXPECT_EQ(message.title, AppName());
@@ -215,7 +189,7 @@ TEST_F(SendFilesTest, APackingFailureKeepsTheQueueAndTellsNoOneButTheUser) {
   // The next Send packs each document once and encrypts them all.
   control_->m_fileQueue = {a};
   CallSendFiles();
-  EXPECT_EQ(events_.fired, 1);
+  EXPECT_EQ(events_.received, 1);
 }
 
 TEST_F(SendFilesTest, AFailedOrRefusedUploadIsNotReportedAsSent) {
@@ -244,7 +218,7 @@ TEST_F(SendFilesTest, AFailedOrRefusedUploadIsNotReportedAsSent) {
   };
   for (const auto& k : cases) {
     ui::GetUser().Reset();
-    events_.fired = 0;
+    events_.received = 0;
     control_->Domain = service_.domain();
     k.setUp();
     control_->m_fileQueue = {a};
@@ -256,7 +230,7 @@ TEST_F(SendFilesTest, AFailedOrRefusedUploadIsNotReportedAsSent) {
         << k.name;
     EXPECT_EQ(control_->m_fileQueue, std::vector<std::string>{a}) << k.name;
     EXPECT_TRUE(ListFolder(control_->m_tempDir).empty()) << k.name;  // archive deleted
-    EXPECT_EQ(events_.fired, 1) << k.name;  // the page still hears of it
+    EXPECT_EQ(events_.received, 1) << k.name;                        // the page still hears of it
   }
 }
 
@@ -272,7 +246,7 @@ TEST_F(SendFilesTest, AccountNamesThatCouldNameAnotherPlaceAreRefusedBeforeAnyth
     EXPECT_TRUE(ListFolder(control_->m_tempDir).empty()) << acct;
     EXPECT_EQ(ui::GetUser().log().size(), 1u) << acct;
   }
-  EXPECT_EQ(events_.fired, 0);
+  EXPECT_EQ(events_.received, 0);
   EXPECT_TRUE(service_.requests().empty());
 }
 
@@ -283,7 +257,7 @@ TEST_F(SendFilesTest, TwoUploadsInTheSameSecondAreBothSent) {
   control_->m_fileQueue = {Doc("b.txt", "b")};
   CallSendFiles();
   EXPECT_EQ(service_.requests().size(), 2u);
-  EXPECT_EQ(events_.fired, 2);
+  EXPECT_EQ(events_.received, 2);
 }
 
 TEST_F(SendFilesTest, OnlyThePathsSentLeaveTheQueue) {
@@ -332,19 +306,20 @@ TEST_F(SendFilesTest, OnlyThePathsSentLeaveTheQueue) {
 TEST_F(SendFilesTest, TheCompletionHandlerMayStartTheNextUploadOrOpenTheList) {
   Accept();
   std::string a = Doc("a.txt", "a"), b = Doc("b.txt", "b");
-  events_.handler = [&] {
-    if (events_.fired == 1) {
+  events_.onEvent = [&] {
+    if (events_.received == 1) {
       control_->m_fileQueue = {b};
       control_->SendFiles();
     } else {
       control_->Browse();
     }
   };
-  ui::GetUser().AnswerWindow("Sendwell File List", [](ui::UserWindow& w) { w.click(1); });
+  ui::GetUser().AnswerWindow("Sendwell File List",
+                             [](ui::UserWindow& w) { w.click(CFileList::kIdCancel); });
   control_->m_fileQueue = {a};
   CallSendFiles();
   EXPECT_EQ(service_.requests().size(), 2u);
-  EXPECT_EQ(events_.fired, 2);
+  EXPECT_EQ(events_.received, 2);
   EXPECT_EQ(Captions().back(), "Sendwell File List");
 }
 
@@ -373,8 +348,8 @@ TEST_F(SendFilesTest, ASendAskedForDuringAnotherUploadRunsWhenItEnds) {
   EXPECT_NE(requests[2].body.find("My Acct^"), std::string::npos);
   EXPECT_TRUE(control_->m_fileQueue.empty());  // the drop went with the second call
   EXPECT_TRUE(second->m_fileQueue.empty());
-  EXPECT_EQ(events_.fired, 2);
-  EXPECT_EQ(otherEvents_.fired, 1);
+  EXPECT_EQ(events_.received, 2);
+  EXPECT_EQ(otherEvents_.received, 1);
   std::vector<std::string> captions = Captions();
   EXPECT_EQ(std::count(captions.begin(), captions.end(), "Sendwell File List"), 0);
 }

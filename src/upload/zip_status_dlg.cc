@@ -6,8 +6,6 @@
 namespace {
 constexpr int kPackTimer = 1;
 constexpr int kPackTimerMs = 100;
-constexpr int kIdProgressAll = 212;
-constexpr int kIdProgressFile = 213;
 }  // namespace
 
 CZipStatusDlg::CZipStatusDlg() : CDialog(IDD_ZIP_STATUS, nullptr) {}

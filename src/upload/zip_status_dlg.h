@@ -17,6 +17,15 @@
 
 class CZipStatusDlg : public CDialog {
  public:
+  // The controls' ids, named alike in the template and, as ids.ZipStatus,
+  // for page scripts.
+  enum ControlId : int {
+    kIdLabelAll = 201,
+    kIdLabelFile = 202,
+    kIdProgressAll = 212,
+    kIdProgressFile = 213,
+  };
+
   CZipStatusDlg();
 
   std::string m_strZipName;

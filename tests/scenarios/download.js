@@ -9,23 +9,24 @@ var problems = [];
 function check(condition, what) { if (!condition) problems.push(what); }
 
 var ctrl = new ActiveXObject("SENDWELL.SendwellCtrl.2");
+var prompt = ids.OverwritePrompt;  // "File Already Exists"
 page.embed(ctrl, 60, 48);
 ctrl.Domain = domain;
 ctrl.Acct = account;
 ctrl.SubAcct = "S1";
 ctrl.TargetSubAcct = "S1";
 ctrl.IgnoreLimit = true;
-user.answer("Sendwell File List", function (w) { w.click(5); });
+user.answer("Sendwell File List", function (w) { w.click(ids.FileList.Send); });
 user.answer("Kelmarsh", function (w) { w.click(1); });
 user.drop(ctrl, [doc, other]);
 
 var listing = JSON.parse(host.fetch("https://" + domain + "/api/documents?acct=" + account));
-var ids = {};
-listing.documents.forEach(function (d) { ids[d.name] = d.file_id; });
+var fileIds = {};
+listing.documents.forEach(function (d) { fileIds[d.name] = d.file_id; });
 var original = host.readFile(doc);
 
-function fetch(fileIds, answers) {
-  ctrl.FileID = fileIds;
+function fetch(wanted, answers) {
+  ctrl.FileID = wanted;
   user.chooseFolder(out);
   answers.forEach(function (a) { user.answer("File Already Exists", a); });
   user.answer("Kelmarsh Sendwell", function (w) { w.click(1); });
@@ -34,7 +35,7 @@ function fetch(fileIds, answers) {
 function choose(id, name) {
   return function (w) {
     w.click(id);
-    if (name !== undefined) w.setText(217, name);
+    if (name !== undefined) w.setText(prompt.NewName, name);
     w.key("Enter");
   };
 }
@@ -45,33 +46,41 @@ var mine = host.readFile(target);
 check(mine !== original, "the planted file is the original");
 
 // Keep: the user's file stays as it was.
-check(fetch(String(ids[docName]), [choose(220)]) === true, "keep: RecvFile failed");
+check(fetch(String(fileIds[docName]), [choose(prompt.Skip)]) === true, "keep: RecvFile failed");
 check(host.readFile(target) === mine, "keep: the user's file changed");
 
 // New name.
-check(fetch(String(ids[docName]), [choose(223, "Renamed " + docName)]) === true, "rename failed");
+check(fetch(String(fileIds[docName]), [choose(prompt.NewNameChoice, "Renamed " + docName)]) === true,
+      "rename failed");
 check(host.readFile(out + "/Renamed " + docName) === original, "renamed copy differs");
 check(host.readFile(target) === mine, "rename: the user's file changed");
 
 // A new name that exists again asks again, preset with "Copy of".
 var again = function (w) {
-  if (w.text(217) !== "Copy of Renamed " + docName) problems.push("second prompt preset: " + w.text(217));
+  var preset = w.text(prompt.NewName);
+  if (preset !== "Copy of Renamed " + docName) problems.push("second prompt preset: " + preset);
   w.key("Escape");  // the remembered choice (2) with its preset name
 };
-check(fetch(String(ids[docName]), [choose(223, "Renamed " + docName), again]) === true,
+check(fetch(String(fileIds[docName]), [choose(prompt.NewNameChoice, "Renamed " + docName), again]) ===
+          true,
       "rename again failed");
 check(host.readFile(out + "/Copy of Renamed " + docName) === original, "copy-of copy differs");
 
 // Overwrite all across two entries: one prompt for both.
 var prompts = 0;
-var overwriteAll = function (w) { prompts++; w.click(221); w.click(224); w.key("Enter"); };
-check(fetch(ids[docName] + "," + ids[otherName], [overwriteAll]) === true, "overwrite all failed");
+var overwriteAll = function (w) {
+  prompts++;
+  w.click(prompt.Overwrite);
+  w.click(prompt.OverwriteAll);
+  w.key("Enter");
+};
+check(fetch(fileIds[docName] + "," + fileIds[otherName], [overwriteAll]) === true, "overwrite all failed");
 check(host.readFile(target) === original, "overwrite all: first entry not replaced");
 check(host.readFile(out + "/" + otherName) === host.readFile(other), "overwrite all: second entry not replaced");
 check(prompts === 1, "overwrite all asked " + prompts + " times");
 
 // ViewFile: into the workspace, no prompt, no message.
-ctrl.FileID = String(ids[docName]);
+ctrl.FileID = String(fileIds[docName]);
 var before = user.log.length;
 check(ctrl.ViewFile() === true, "ViewFile failed");
 check(host.readFile(ctrl.GetTempDir() + docName) === original, "ViewFile copy differs");

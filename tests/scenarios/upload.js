@@ -19,10 +19,12 @@ ctrl.attachEvent("SendFilesComplete", function () { fired++; });
 
 var listed = [];
 user.answer("Sendwell File List", function (w) {
-  listed = w.items(210);
-  if (w.selected(232) !== 2) throw new Error("the default type is not preselected");
-  w.select(232, 1);
-  w.click(5);
+  listed = w.items(ids.FileList.Files);
+  if (w.selected(ids.FileList.DocTypeNames) !== 2) {
+    throw new Error("the default type is not preselected");
+  }
+  w.select(ids.FileList.DocTypeNames, 1);
+  w.click(ids.FileList.Send);
 });
 var confirmation = "";
 user.answer("Kelmarsh", function (w) { confirmation = w.text(); w.click(1); });

@@ -44,7 +44,15 @@ bool PathExists(const std::string& path) {
 
 std::string BuildDir() {
   const char* dir = getenv("SENDWELL_BUILD_DIR");
-  return dir ? dir : ".";
+  if (dir != nullptr && *dir != '\0') return dir;
+  // Run by hand: the nearest folder above the test that CMake configured.
+  std::error_code ec;
+  std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", ec);
+  for (std::filesystem::path folder = exe.parent_path(); !ec && folder != folder.root_path();
+       folder = folder.parent_path()) {
+    if (std::filesystem::exists(folder / "CMakeCache.txt", ec)) return folder.string();
+  }
+  return ".";
 }
 
 }  // namespace testing_support

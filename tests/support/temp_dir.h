@@ -31,7 +31,8 @@ void WriteFile(const std::string& path, const std::string& content);
 std::string ReadFile(const std::string& path);
 bool PathExists(const std::string& path);
 
-// The build folder (for the module and helper binaries); set by CTest.
+// The build folder (for the module and helper binaries): as CTest sets it,
+// else the nearest configured folder above the running test.
 std::string BuildDir();
 
 }  // namespace testing_support

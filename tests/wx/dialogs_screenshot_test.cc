@@ -22,7 +22,9 @@
 #include "src/download/standby_dlg.h"
 #include "src/transport/sync_session.h"
 #include "src/transport/xfer_status_dlg.h"
+#include "src/upload/file_list.h"
 #include "src/upload/zip_status_dlg.h"
+#include "tests/support/embedded_control.h"
 #include "tests/support/fake_service.h"
 #include "tests/support/module_object.h"
 #include "tests/support/temp_dir.h"
@@ -73,9 +75,7 @@ class DialogScreenshotTest : public testing_support::ModuleObjectTest {
   }
 
   CSendwellCtrl* Control(ui::PageWindow* page, int width, int height) {
-    auto* c = new CSendwellCtrl();
-    IOleObject* object = c;
-    EXPECT_EQ(object->DoVerb(OLEIVERB_INPLACEACTIVATE, page, width, height), S_OK);
+    CSendwellCtrl* c = testing_support::EmbedControl(page, width, height);
     controls_.push_back(c);
     return c;
   }
@@ -217,9 +217,9 @@ TEST_F(DialogScreenshotTest, FileListWithAndWithoutTheTypeSelector) {
     bool shown = false;
     std::vector<std::string> items;
     Shoot("Sendwell File List", c.name, [&](ui::UserWindow& w) {
-      shown = w.visible(232);
-      items = w.items(210);
-      w.click(1);
+      shown = w.visible(CFileList::kIdDocTypeNames);
+      items = w.items(CFileList::kIdFiles);
+      w.click(CFileList::kIdCancel);
     });
     ui::GetBackend().DropFiles(control->window(),
                                {File("Quarterly report.pdf", 120000), File("notes.txt", 900)});
@@ -288,9 +288,9 @@ TEST_F(DialogScreenshotTest, OverwritePromptForEachPresetChoice) {
     bool newName = false, overwriteAll = false;
     std::string shown;
     Shoot("File Already Exists", c.name, [&](ui::UserWindow& w) {
-      newName = w.enabled(217);
-      overwriteAll = w.enabled(224);
-      shown = w.text(218);
+      newName = w.enabled(COverwritePrompt::kIdNewName);
+      overwriteAll = w.enabled(COverwritePrompt::kIdOverwriteAll);
+      shown = w.text(COverwritePrompt::kIdPath);
       w.key("Escape");
     });
     COverwritePrompt prompt;

@@ -23,6 +23,7 @@
 
 #include "platform/ui/backend.h"
 #include "platform/ui/wx/wx_backend.h"
+#include "tests/support/temp_dir.h"
 
 extern char** environ;
 
@@ -130,8 +131,7 @@ void RunEventsFor(int ms, const std::function<bool()>& done) {
 }
 
 std::string ScreenshotDir() {
-  const char* build = getenv("SENDWELL_BUILD_DIR");
-  std::string dir = std::string(build && *build ? build : ".") + "/screenshots";
+  std::string dir = BuildDir() + "/screenshots";
   std::filesystem::create_directories(dir);
   return dir;
 }

@@ -17,6 +17,8 @@
 #include "platform/ui/scripted_user.h"
 #include "platform/ui/wx/wx_control_window.h"
 #include "src/control/sendwell_ctrl.h"
+#include "src/upload/file_list.h"
+#include "tests/support/embedded_control.h"
 #include "tests/support/module_object.h"
 #include "tests/support/temp_dir.h"
 #include "tests/wx/display_fixture.h"
@@ -47,9 +49,9 @@ class DragTest : public testing_support::ModuleObjectTest {
   // The file list's entries the next time it opens; it is then emptied.
   void RecordFileList(std::vector<std::string>* items, bool* seen) {
     ui::GetUser().AnswerWindow("Sendwell File List", [items, seen](ui::UserWindow& w) {
-      *items = w.items(210);
+      *items = w.items(CFileList::kIdFiles);
       *seen = true;
-      w.click(1);
+      w.click(CFileList::kIdCancel);
     });
   }
 
@@ -81,9 +83,7 @@ pid_t Spawn(std::vector<std::string> argv, int* out) {
 
 TEST_F(DragTest, FilesDraggedFromAnotherProgramAreQueuedInItsOrder) {
   ui::PageWindow* page = ui::GetBackend().CreatePage(300, 200);
-  auto* control = new CSendwellCtrl();
-  IOleObject* object = control;
-  ASSERT_EQ(object->DoVerb(OLEIVERB_INPLACEACTIVATE, page, 100, 50), S_OK);
+  CSendwellCtrl* control = testing_support::EmbedControl(page, 100, 50);
   control->SubAcct = "S1";
   control->IgnoreLimit = TRUE;
   std::vector<std::string> files = {dir_.path() + "/first file.txt",
@@ -101,8 +101,7 @@ TEST_F(DragTest, FilesDraggedFromAnotherProgramAreQueuedInItsOrder) {
   seen = false;
   RecordFileList(&dragged, &seen);
   int sourceOut = -1;
-  std::vector<std::string> sourceArgs = {std::string(getenv("SENDWELL_BUILD_DIR") ? getenv("SENDWELL_BUILD_DIR") : ".") +
-                                         "/tests/wx/wx_drag_source"};
+  std::vector<std::string> sourceArgs = {testing_support::BuildDir() + "/tests/wx/wx_drag_source"};
   sourceArgs.insert(sourceArgs.end(), files.begin(), files.end());
   pid_t source = Spawn(sourceArgs, &sourceOut);
   ASSERT_GT(source, 0);

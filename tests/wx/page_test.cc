@@ -2,110 +2,38 @@
 // display gives the same output and the same log of everything shown; the
 // property page is saved as a screenshot on the way; closing the page
 // window ends a run that waits for it.
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <chrono>
-#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "tests/support/fake_service.h"
+#include "tests/support/host_process.h"
 #include "tests/support/temp_dir.h"
 #include "tests/wx/display_fixture.h"
 
-extern char** environ;
-
 namespace {
 
+using testing_support::BuildDir;
 using testing_support::FakeRequest;
 using testing_support::FakeService;
+using testing_support::HostOptions;
+using testing_support::HostRun;
+using testing_support::Lines;
 using testing_support::Reply;
+using testing_support::RunHost;
 using testing_support::ScopedTempDir;
 using testing_support::WriteFile;
 
-constexpr auto kRunDeadline = std::chrono::seconds(60);
-
-std::string BuildDir() {
-  const char* dir = getenv("SENDWELL_BUILD_DIR");
-  return dir ? dir : std::filesystem::read_symlink("/proc/self/exe").parent_path().parent_path().parent_path().string();
-}
-
-struct HostRun {
-  int exitCode = -1;
-  std::vector<std::string> lines;
-  std::string err;
-};
-
-// Runs the host; `onLine` sees each line of its output as it comes.
-HostRun RunHost(const std::vector<std::string>& args,
-            const std::function<void(const std::string&)>& onLine = nullptr) {
-  ScopedTempDir outputs;
-  std::string errPath = outputs.path() + "/stderr";
-  int out[2];
-  EXPECT_EQ(pipe(out), 0);
-  std::vector<std::string> all = {BuildDir() + "/host/sendwell-host"};
-  all.insert(all.end(), args.begin(), args.end());
-  std::vector<char*> argv;
-  for (auto& a : all) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_adddup2(&actions, out[1], 1);
-  posix_spawn_file_actions_addclose(&actions, out[0]);
-  posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-  pid_t pid = -1;
-  int rc = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  close(out[1]);
-  HostRun run;
-  if (rc != 0) {
-    close(out[0]);
-    ADD_FAILURE() << "cannot start the host";
-    return run;
-  }
-  // A run that hangs is killed, so that its lines and the failure show.
-  bool finished = false;
-  std::thread watchdog([&] {
-    auto deadline = std::chrono::steady_clock::now() + kRunDeadline;
-    while (!finished && std::chrono::steady_clock::now() < deadline) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    if (!finished) kill(pid, SIGKILL);
-  });
-  std::string pending;
-  char buffer[4096];
-  ssize_t n;
-  while ((n = read(out[0], buffer, sizeof buffer)) > 0) {
-    pending.append(buffer, n);
-    for (size_t end; (end = pending.find('\n')) != std::string::npos;) {
-      std::string line = pending.substr(0, end);
-      pending.erase(0, end + 1);
-      if (onLine) onLine(line);
-      run.lines.push_back(line);
-    }
-  }
-  close(out[0]);
-  int status = 0;
-  waitpid(pid, &status, 0);
-  finished = true;
-  watchdog.join();
-  run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-  run.err = testing_support::ReadFile(errPath);
-  return run;
-}
-
-std::string Show(const HostRun& run) {
-  std::string text = "exit " + std::to_string(run.exitCode) + "\n";
-  for (const auto& line : run.lines) text += line + "\n";
-  return text + "--- stderr\n" + run.err;
+HostOptions OnEachLine(std::function<void(const std::string&)> onLine) {
+  HostOptions options;
+  options.onLine = std::move(onLine);
+  return options;
 }
 
 class PageTest : public testing::Test {
@@ -115,7 +43,7 @@ class PageTest : public testing::Test {
   void SetUp() override {
     if (!testing_support::DisplayStarted()) GTEST_SKIP() << "no display";
     HostRun registered = RunHost({"--register", BuildDir() + "/SendwellNewGUI.OCX"});
-    ASSERT_EQ(registered.exitCode, 0) << Show(registered);
+    ASSERT_EQ(registered.exitCode, 0) << registered;
   }
 
   std::string Script(const std::string& body) {
@@ -187,17 +115,18 @@ TEST_F(PageTest, TheSameScriptGivesTheSameLogHeadlessAndOnTheDisplay) {
   headlessArgs.insert(headlessArgs.end(), args.begin(), args.end());
   HostRun headless = RunHost(headlessArgs);
   bool shot = false;
-  HostRun windows = RunHost(args, [&](const std::string& line) {
+  auto shoot = [&](const std::string& line) {
     if (!line.starts_with("shoot\t")) return;
     size_t tab = line.find('\t', 6);
     std::string title = line.substr(6, tab - 6);
     shot = testing_support::SaveScreenshot(testing_support::ForeignWindowFrame(title),
                                            line.substr(tab + 1));
-  });
+  };
+  HostRun windows = RunHost(args, OnEachLine(shoot));
 
-  EXPECT_EQ(headless.exitCode, 0) << Show(headless);
-  EXPECT_EQ(windows.exitCode, 0) << Show(windows);
-  EXPECT_EQ(windows.lines, headless.lines) << Show(windows) << "\n" << Show(headless);
+  EXPECT_EQ(headless.exitCode, 0) << headless;
+  EXPECT_EQ(windows.exitCode, 0) << windows;
+  EXPECT_EQ(Lines(windows.out), Lines(headless.out)) << windows << "\n" << headless;
   EXPECT_TRUE(shot);
   const std::vector<std::string> expected = {
       "dialog | Sendwell Control Properties | none | control | 2",
@@ -209,13 +138,13 @@ TEST_F(PageTest, TheSameScriptGivesTheSameLogHeadlessAndOnTheDisplay) {
       "messagebox | Error | stop | control | 1",
   };
   std::vector<std::string> logged;
-  for (const auto& line : windows.lines) {
+  for (const auto& line : Lines(windows.out)) {
     if (line.starts_with("dialog |") || line.starts_with("messagebox |") ||
         line.starts_with("folder |")) {
       logged.push_back(line);
     }
   }
-  EXPECT_EQ(logged, expected) << Show(windows);
+  EXPECT_EQ(logged, expected) << windows;
 }
 
 TEST_F(PageTest, ClosingThePageWindowEndsTheRun) {
@@ -225,7 +154,7 @@ page.embed(ctrl, 100, 50);
 console.log("embedded", page.shown);
 )js");
   std::thread closer;
-  HostRun run = RunHost({script}, [&](const std::string& line) {
+  auto closeOnceEmbedded = [&](const std::string& line) {
     if (line != "embedded true") return;
     // The person closes the page window with its close box.
     closer = std::thread([] {
@@ -233,10 +162,11 @@ console.log("embedded", page.shown);
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
       }
     });
-  });
+  };
+  HostRun run = RunHost({script}, OnEachLine(closeOnceEmbedded));
   if (closer.joinable()) closer.join();
-  EXPECT_EQ(run.exitCode, 0) << Show(run);
-  EXPECT_EQ(run.lines, std::vector<std::string>{"embedded true"});
+  EXPECT_EQ(run.exitCode, 0) << run;
+  EXPECT_EQ(Lines(run.out), std::vector<std::string>{"embedded true"});
 }
 
 TEST_F(PageTest, HostExitEndsARunWithWindows) {
@@ -251,7 +181,7 @@ user.drop(ctrl, [host.args[0]]);
   std::string file = dir_.path() + "/f.txt";
   WriteFile(file, "x");
   HostRun run = RunHost({script, file});
-  EXPECT_EQ(run.exitCode, 7) << Show(run);
+  EXPECT_EQ(run.exitCode, 7) << run;
 }
 
 }  // namespace

@@ -12,8 +12,10 @@
 #include "platform/shell/file_system.h"
 #include "platform/ui/backend.h"
 #include "src/control/sendwell_ctrl.h"
+#include "src/download/overwrite_prompt.h"
 #include "src/download/unpacker.h"
-#include "src/upload/zip_file.h"
+#include "tests/support/download_archive.h"
+#include "tests/support/embedded_control.h"
 #include "tests/support/fake_service.h"
 #include "tests/support/module_object.h"
 #include "tests/support/temp_dir.h"
@@ -57,8 +59,7 @@ class DiskFullTest : public testing_support::ModuleObjectTest {
 bool PackWithAFullDisk(const std::string& folder) {
   testing_support::FakeService service;
   ui::PageWindow* page = ui::GetBackend().CreatePage(100, 100);
-  auto* control = new CSendwellCtrl();
-  static_cast<IOleObject*>(control)->DoVerb(OLEIVERB_INPLACEACTIVATE, page, 40, 40);
+  auto* control = testing_support::EmbedControl(page, 40, 40);
   control->Domain = service.domain();
   control->Acct = std::string(1, 'A');  // (a plain literal trips a false -Wrestrict in GCC 12)
   std::string doc = folder + "/big.bin";
@@ -72,14 +73,8 @@ bool PackWithAFullDisk(const std::string& folder) {
 }
 
 bool UnpackWithAFullDisk(const std::string& folder) {
-  std::string src = folder + "/Report.doc";
-  WriteFile(src, Noise(4 * kFileLimit));
   std::string archive = folder + "/download.zip";
-  {
-    CZipFile zip(archive.c_str());
-    std::string spec = '"' + src + '"';
-    zip.AddWrapped(0, spec.c_str(), nullptr, nullptr);
-  }
+  testing_support::MakeDownloadArchive(archive, folder, {{"Report.doc", Noise(4 * kFileLimit)}});
   std::string dest = folder + "/dest/";
   std::string workspace = folder + "/ws/";
   mkdir(dest.c_str(), 0700);
@@ -87,7 +82,7 @@ bool UnpackWithAFullDisk(const std::string& folder) {
   WriteFile(dest + "Report.doc", "the user's own");
   // The user overwrites; the disk fills while the new document is written.
   ui::GetUser().AnswerWindow("File Already Exists", [](ui::UserWindow& w) {
-    w.click(221);
+    w.click(COverwritePrompt::kIdOverwrite);
     w.key("Enter");
   });
   FillTheDisk();
