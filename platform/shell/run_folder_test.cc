@@ -10,13 +10,9 @@
 namespace {
 
 using testing_support::PathExists;
+using testing_support::ModeOf;
 using testing_support::ScopedTempDir;
 using testing_support::WriteFile;
-
-mode_t ModeOf(const std::string& path) {
-  struct stat st;
-  return lstat(path.c_str(), &st) == 0 ? (st.st_mode & 0777) : 0;
-}
 
 TEST(RunFolderTest, EachRunHasAPrivateFolderOfItsOwn) {
   ScopedTempDir dir;

@@ -1,5 +1,7 @@
 #include "tests/support/temp_dir.h"
 
+#include <sys/stat.h>
+
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
@@ -40,6 +42,11 @@ bool PathExists(const std::string& path) {
   std::error_code ec;
   return std::filesystem::symlink_status(path, ec).type() !=
          std::filesystem::file_type::not_found;
+}
+
+unsigned ModeOf(const std::string& path) {
+  struct stat st;
+  return lstat(path.c_str(), &st) == 0 ? (st.st_mode & 0777) : 0;
 }
 
 std::string BuildDir() {

@@ -30,6 +30,8 @@ void WriteFile(const std::string& path, const std::string& content);
 // Whole content of `path`, or "" when it cannot be read.
 std::string ReadFile(const std::string& path);
 bool PathExists(const std::string& path);
+// The permission bits of `path` itself (a link is not followed); 0 when absent.
+unsigned ModeOf(const std::string& path);
 
 // The build folder (for the module and helper binaries): as CTest sets it,
 // else the nearest configured folder above the running test.
