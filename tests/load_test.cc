@@ -10,8 +10,8 @@
 #include <unistd.h>
 
 #include <chrono>
-#include <filesystem>
 #include <cstdio>
+#include <filesystem>
 #include <map>
 #include <memory>
 #include <string>
@@ -198,7 +198,8 @@ TEST_F(LoadTest, SixteenProcessesDownloadAtOnceAndEveryCopyIsIdentical) {
     int fetched = 0;
     auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
     while (std::chrono::steady_clock::now() < end) {
-      std::string out = dir_.path() + "/out-" + std::to_string(index) + "-" + std::to_string(fetched);
+      std::string out =
+          dir_.path() + "/out-" + std::to_string(index) + "-" + std::to_string(fetched);
       mkdir(out.c_str(), 0700);
       ui::GetUser().AnswerFolder(out);
       if (!control->RecvFile()) {
@@ -250,8 +251,8 @@ TEST_F(LoadTest, TheIndexStaysConsistentWhenTheServiceIsKilledMidUpload) {
   auto receiving = [&] {
     std::error_code ec;
     for (const auto& entry : std::filesystem::recursive_directory_iterator(data, ec)) {
-      if (entry.path().filename().string().rfind("upload-", 0) == 0 &&
-          entry.is_regular_file(ec) && entry.file_size(ec) > (1u << 20)) {
+      if (entry.path().filename().string().rfind("upload-", 0) == 0 && entry.is_regular_file(ec) &&
+          entry.file_size(ec) > (1u << 20)) {
         return true;
       }
     }

@@ -247,8 +247,8 @@ TEST_F(ModuleTest, AWorkspaceInUseByAnotherProcessIsNotEmptied) {
 TEST_F(ModuleTest, AWorkspaceThatIsALinkIsNeverEmptied) {
   ScopedTempDir elsewhere;
   WriteFile(elsewhere.path() + "/precious", "user data");
-  ASSERT_EQ(symlink(elsewhere.path().c_str(), Workspace().substr(0, Workspace().size() - 1).c_str()),
-            0);
+  ASSERT_EQ(
+      symlink(elsewhere.path().c_str(), Workspace().substr(0, Workspace().size() - 1).c_str()), 0);
   HMODULE module = Load();
   FreeLibrary(module);
   EXPECT_EQ(ReadFile(elsewhere.path() + "/precious"), "user data");
@@ -256,9 +256,9 @@ TEST_F(ModuleTest, AWorkspaceThatIsALinkIsNeverEmptied) {
 
 TEST_F(ModuleTest, AFreshControlReadsEmptyAndSharesItsWorkspace) {
   Control a{NewControl()}, b{NewControl()};
-  for (const char* name : {"Acct", "SubAcct", "TargetSubAcct", "FileID", "DownLoadedFileName",
-                           "Domain", "FolderID", "DocTypes", "DocTypeNames", "Sid", "isCrm",
-                           "Bkgd"}) {
+  for (const char* name :
+       {"Acct", "SubAcct", "TargetSubAcct", "FileID", "DownLoadedFileName", "Domain", "FolderID",
+        "DocTypes", "DocTypeNames", "Sid", "isCrm", "Bkgd"}) {
     Value v;
     ASSERT_EQ(GetProperty(a, name, &v), S_OK) << name;
     EXPECT_EQ(v.v.vt, VT_BSTR) << name;
@@ -280,10 +280,10 @@ TEST_F(ModuleTest, AFreshControlReadsEmptyAndSharesItsWorkspace) {
 }
 
 TEST_F(ModuleTest, WritingAnyPropertyButUsedMarksTheControlModified) {
-  const char* names[] = {"Used",   "Acct",        "SubAcct",     "TargetSubAcct", "FileID",
-                         "DownLoadedFileName",    "Domain",      "FolderID",      "DocTypes",
-                         "DocTypeNames",          "Sid",         "Limit",         "isCrm",
-                         "Bkgd", "IgnoreLimit"};
+  const char* names[] = {
+      "Used",   "Acct",     "SubAcct",    "TargetSubAcct", "FileID", "DownLoadedFileName",
+      "Domain", "FolderID", "DocTypes",   "DocTypeNames",  "Sid",    "Limit",
+      "isCrm",  "Bkgd",     "IgnoreLimit"};
   for (const char* name : names) {
     Control c{NewControl()};
     ComPtr<IPersistStreamInit> persist;
@@ -461,8 +461,7 @@ TEST_F(ModuleTest, EventSinksConnectThroughTheConnectionPoint) {
   ComPtr<IConnectionPointContainer> container;
   ASSERT_EQ(c->QueryInterface(IID_IConnectionPointContainer, container.receive_void()), S_OK);
   ComPtr<IConnectionPoint> point;
-  EXPECT_EQ(container->FindConnectionPoint(IID_IDispatch, point.receive()),
-            CONNECT_E_NOCONNECTION);
+  EXPECT_EQ(container->FindConnectionPoint(IID_IDispatch, point.receive()), CONNECT_E_NOCONNECTION);
   ASSERT_EQ(container->FindConnectionPoint(events, point.receive()), S_OK);
   uint32_t cookie = 0;
   // The control itself is a dispatch object, good enough as a sink here.

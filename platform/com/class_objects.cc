@@ -33,9 +33,7 @@ void FreeUnusedLibraries() {
 
 }  // namespace
 
-HRESULT CoInitialize(void*) {
-  return t_initCount++ == 0 ? S_OK : S_FALSE;
-}
+HRESULT CoInitialize(void*) { return t_initCount++ == 0 ? S_OK : S_FALSE; }
 
 void CoUninitialize() {
   if (t_initCount > 0 && --t_initCount == 0) FreeUnusedLibraries();
@@ -76,8 +74,8 @@ HRESULT CoGetClassObject(REFCLSID clsid, uint32_t context, REFIID iid, void** ob
     if (module == nullptr) return CO_E_DLLNOTFOUND;
     it = modules.emplace(path, module).first;
   }
-  auto getClassObject = reinterpret_cast<DllGetClassObjectFunction>(
-      GetProcAddress(it->second, "DllGetClassObject"));
+  auto getClassObject =
+      reinterpret_cast<DllGetClassObjectFunction>(GetProcAddress(it->second, "DllGetClassObject"));
   if (getClassObject == nullptr) return CO_E_ERRORINDLL;
   return getClassObject(clsid, iid, object);
 }

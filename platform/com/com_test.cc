@@ -21,7 +21,9 @@ TEST(BstrTest, RoundTripsTextOutsideTheBasicPlaneAndKeepsEmbeddedNuls) {
 }
 
 TEST(BstrTest, IllFormedUtf8BecomesReplacementCharacters) {
-  EXPECT_EQ(Utf16FromUtf8("a\xFF" "b\xC3"), u"a\uFFFDb\uFFFD");
+  EXPECT_EQ(Utf16FromUtf8("a\xFF"
+                          "b\xC3"),
+            u"a\uFFFDb\uFFFD");
   EXPECT_EQ(Utf16FromUtf8("\xED\xA0\x80"), u"\uFFFD");  // an encoded surrogate
   EXPECT_EQ(Utf8FromUtf16(std::u16string(1, u'\xD800')), "\xEF\xBF\xBD");
 }
@@ -31,9 +33,9 @@ TEST(GuidTest, ParsesAndPrintsTheRegistryForm) {
   ASSERT_TRUE(g.has_value());
   EXPECT_EQ(g->Data1, 0x7DD95801u);
   EXPECT_EQ(GuidToString(*g), "{7DD95801-9882-11CF-9FA9-00AA006C42C4}");
-  for (const char* bad : {"", "7DD95801-9882-11CF-9FA9-00AA006C42C4",
-                          "{7DD95801-9882-11CF-9FA9-00AA006C42C}", "{7DD95801-9882-11CF-9FA9+00AA006C42C4}",
-                          "{7DD9580G-9882-11CF-9FA9-00AA006C42C4}"}) {
+  for (const char* bad :
+       {"", "7DD95801-9882-11CF-9FA9-00AA006C42C4", "{7DD95801-9882-11CF-9FA9-00AA006C42C}",
+        "{7DD95801-9882-11CF-9FA9+00AA006C42C4}", "{7DD9580G-9882-11CF-9FA9-00AA006C42C4}"}) {
     EXPECT_FALSE(GuidFromString(bad).has_value()) << bad;
   }
   EXPECT_EQ(HResultText(SELFREG_E_TYPELIB), "0x80040200");

@@ -11,8 +11,7 @@ std::string CategoryKey(REFGUID catid) {
 }
 
 std::string ImplementedKey(REFCLSID clsid) {
-  return std::string(kClassesRoot) + "\\CLSID\\" + GuidToString(clsid) +
-         "\\Implemented Categories";
+  return std::string(kClassesRoot) + "\\CLSID\\" + GuidToString(clsid) + "\\Implemented Categories";
 }
 
 HRESULT ResultOf(LONG rc) { return rc == ERROR_SUCCESS ? S_OK : REGDB_E_WRITEREGDB; }

@@ -25,8 +25,8 @@ using HMODULE = void*;  // the dynamic loader's handle
 struct VersionBlock {
   uint16_t fileVersion[4];
   uint16_t productVersion[4];
-  uint16_t language;  // 0x0409
-  uint16_t codePage;  // 1200
+  uint16_t language;                                         // 0x0409
+  uint16_t codePage;                                         // 1200
   std::vector<std::pair<std::string, std::string>> strings;  // in resource order
 };
 

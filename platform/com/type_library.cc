@@ -1,9 +1,9 @@
 #include "platform/com/type_library.h"
 
+#include <strings.h>
 #include <sys/stat.h>
 
 #include <cstdio>
-#include <strings.h>
 
 #include "platform/com/module_loader.h"
 #include "platform/registry/registry.h"

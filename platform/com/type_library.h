@@ -40,8 +40,8 @@ struct TypeDescription {
   GUID guid;
   std::string name;
   std::string help;
-  std::vector<MemberDescription> members;     // dispatch interfaces
-  std::vector<Implemented> implemented;       // coclasses
+  std::vector<MemberDescription> members;  // dispatch interfaces
+  std::vector<Implemented> implemented;    // coclasses
 
   const MemberDescription* FindMember(DISPID dispid) const;
   // Without regard to case.

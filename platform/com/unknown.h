@@ -81,8 +81,8 @@ struct IDispatch : IUnknown {
   virtual HRESULT GetTypeInfoCount(uint32_t* count) = 0;
   virtual HRESULT GetTypeInfo(uint32_t index, LCID lcid, ITypeInfo** info) = 0;
   // Names are matched without regard to case.
-  virtual HRESULT GetIDsOfNames(REFIID iid, const OLECHAR* const* names, uint32_t count,
-                                LCID lcid, DISPID* ids) = 0;
+  virtual HRESULT GetIDsOfNames(REFIID iid, const OLECHAR* const* names, uint32_t count, LCID lcid,
+                                DISPID* ids) = 0;
   virtual HRESULT Invoke(DISPID id, REFIID iid, LCID lcid, uint16_t flags, DISPPARAMS* params,
                          VARIANT* result, EXCEPINFO* exception, uint32_t* argError) = 0;
 };

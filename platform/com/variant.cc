@@ -61,8 +61,7 @@ bool ParseNumber(const std::string& text, double* value) {
   if (end == begin || errno == ERANGE) return false;
   // strtod also takes hex, inf and nan; automation does not.
   for (const char* p = begin; p < end; ++p) {
-    if ((*p < '0' || *p > '9') && *p != '.' && *p != '-' && *p != '+' && *p != 'e' &&
-        *p != 'E') {
+    if ((*p < '0' || *p > '9') && *p != '.' && *p != '-' && *p != '+' && *p != 'e' && *p != 'E') {
       return false;
     }
   }

@@ -98,8 +98,7 @@ DzipResult EntryExtraction::Run(uint64_t index, const std::string& name) {
   if (encrypted && request_.password.empty()) return kDzipPasswordRequired;
   // Refused here rather than by zip_fopen: libzip 1.7 leaks the stream it
   // built when it meets a method it cannot read.
-  if (((st.valid & ZIP_STAT_COMP_METHOD) &&
-       !zip_compression_method_supported(st.comp_method, 0)) ||
+  if (((st.valid & ZIP_STAT_COMP_METHOD) && !zip_compression_method_supported(st.comp_method, 0)) ||
       (encrypted && !zip_encryption_method_supported(st.encryption_method, 0))) {
     return kDzipUnsupportedMethod;
   }

@@ -1,8 +1,9 @@
 // CDialog on the headless backend: templates, data exchange, timers on the
 // virtual clock, and the scripted user.
+#include "platform/framework/dialog.h"
+
 #include <gtest/gtest.h>
 
-#include "platform/framework/dialog.h"
 #include "platform/framework/dialog_controls.h"
 #include "platform/framework/message_box.h"
 #include "platform/ui/clock.h"
@@ -14,7 +15,15 @@ namespace {
 using ui::ControlKind;
 
 const ui::DialogTemplate kChoice = {
-    300, "Choose", 0, 0, 150, 100, "MS Sans Serif", 8, ui::kDialogCaption,
+    300,
+    "Choose",
+    0,
+    0,
+    150,
+    100,
+    "MS Sans Serif",
+    8,
+    ui::kDialogCaption,
     {
         {10, ControlKind::kEdit, 5, 5, 100, 12, "", ui::kStyleTabStop},
         {20, ControlKind::kRadioButton, 5, 20, 80, 10, "zero", ui::kStyleGroup | ui::kStyleTabStop},

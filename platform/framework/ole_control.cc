@@ -208,9 +208,8 @@ HRESULT COleControl::Invoke(DISPID id, REFIID, LCID, uint16_t flags, DISPPARAMS*
 
 HRESULT COleControl::InvokeEntry(const DispatchEntry& entry, uint16_t flags, DISPPARAMS* params,
                                  VARIANT* result, uint32_t* argError) {
-  if (params->cNamedArgs > 0 &&
-      !(flags & DISPATCH_PROPERTYPUT && params->cNamedArgs == 1 &&
-        params->rgdispidNamedArgs[0] == DISPID_PROPERTYPUT)) {
+  if (params->cNamedArgs > 0 && !(flags & DISPATCH_PROPERTYPUT && params->cNamedArgs == 1 &&
+                                  params->rgdispidNamedArgs[0] == DISPID_PROPERTYPUT)) {
     return DISP_E_PARAMNOTFOUND;
   }
   if (entry.kind == MemberDescription::Kind::kProperty) {
@@ -249,8 +248,7 @@ HRESULT COleControl::InvokeEntry(const DispatchEntry& entry, uint16_t flags, DIS
   HRESULT hr = S_OK;
   for (size_t i = 0; i < args.size() && SUCCEEDED(hr); ++i) {
     // rgvarg holds the arguments last first.
-    hr = VariantChangeType(&args[i], &params->rgvarg[args.size() - 1 - i], 0,
-                           entry.params[i].type);
+    hr = VariantChangeType(&args[i], &params->rgvarg[args.size() - 1 - i], 0, entry.params[i].type);
     if (FAILED(hr)) {
       if (argError) *argError = static_cast<uint32_t>(args.size() - 1 - i);
       if (hr != DISP_E_OVERFLOW && hr != E_OUTOFMEMORY) hr = DISP_E_TYPEMISMATCH;

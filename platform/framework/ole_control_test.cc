@@ -1,8 +1,9 @@
 // COleControl's dispatch and event machinery, on a control of the test's own.
+#include "platform/framework/ole_control.h"
+
 #include <gtest/gtest.h>
 
 #include "platform/framework/exception.h"
-#include "platform/framework/ole_control.h"
 #include "tests/support/dispatch.h"
 #include "tests/support/event_recorder.h"
 
@@ -58,8 +59,7 @@ class PingControl : public COleControl {
 TEST(OleControlTest, FiresEventsToEverySinkAndSurvivesASinkLeavingMidEvent) {
   auto* control = new PingControl();
   ComPtr<IConnectionPointContainer> container;
-  ASSERT_EQ(control->QueryInterface(IID_IConnectionPointContainer, container.receive_void()),
-            S_OK);
+  ASSERT_EQ(control->QueryInterface(IID_IConnectionPointContainer, container.receive_void()), S_OK);
   ComPtr<IConnectionPoint> point;
   ASSERT_EQ(container->FindConnectionPoint(kEvents, point.receive()), S_OK);
   testing_support::EventRecorder stays, leaves;

@@ -135,10 +135,17 @@ HRESULT OleCreatePropertyFrame(ui::Window* owner, const std::string& objectName,
                                uint32_t objectCount, IUnknown** objects, uint32_t pageCount,
                                const CLSID* pages, LCID) {
   std::vector<IPropertyPage*> created;
-  ui::DialogTemplate frame{0, objectName + " Properties", 0, 0, 0, 0, "MS Sans Serif", 8,
-                           ui::kDialogCaption | ui::kDialogSysMenu | ui::kDialogModalFrame |
-                               ui::kDialogCentered,
-                           {}};
+  ui::DialogTemplate frame{
+      0,
+      objectName + " Properties",
+      0,
+      0,
+      0,
+      0,
+      "MS Sans Serif",
+      8,
+      ui::kDialogCaption | ui::kDialogSysMenu | ui::kDialogModalFrame | ui::kDialogCentered,
+      {}};
   std::string tabs;
   int pageWidth = 0;
   int pageHeight = 0;

@@ -34,8 +34,7 @@ std::optional<std::string> CPropExchange::Get(const std::string& name) const {
   return it->second;
 }
 
-BOOL PX_ULong(CPropExchange* pPX, const std::string& name, uint32_t& value,
-              uint32_t defaultValue) {
+BOOL PX_ULong(CPropExchange* pPX, const std::string& name, uint32_t& value, uint32_t defaultValue) {
   if (!pPX->IsLoading()) {
     pPX->Put(name, std::to_string(value));
     return TRUE;

@@ -35,8 +35,7 @@ class CPropExchange {
 };
 
 // Exchanges a 32-bit value; loading takes `defaultValue` when it is missing.
-BOOL PX_ULong(CPropExchange* pPX, const std::string& name, uint32_t& value,
-              uint32_t defaultValue);
+BOOL PX_ULong(CPropExchange* pPX, const std::string& name, uint32_t& value, uint32_t defaultValue);
 BOOL PX_Long(CPropExchange* pPX, const std::string& name, int32_t& value, int32_t defaultValue);
 
 #endif  // SENDWELL_PLATFORM_FRAMEWORK_PROP_EXCHANGE_H_

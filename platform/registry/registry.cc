@@ -1,6 +1,7 @@
 #include "platform/registry/registry.h"
 
 #include <fcntl.h>
+#include <strings.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -9,7 +10,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
-#include <strings.h>
 
 #include "platform/shell/desktop_folder.h"
 
@@ -362,8 +362,7 @@ LONG RegDeleteTree(std::string_view key) {
   return rc == ERROR_SUCCESS && !found ? ERROR_FILE_NOT_FOUND : rc;
 }
 
-LONG RegQueryText(std::string_view key, std::string_view name, std::string* text,
-                  size_t maxBytes) {
+LONG RegQueryText(std::string_view key, std::string_view name, std::string* text, size_t maxBytes) {
   RegistryTree tree;
   RegistryStore store(RegistryStore::DefaultPath());
   if (LONG rc = store.Read(&tree); rc != ERROR_SUCCESS) return rc;

@@ -62,9 +62,9 @@ TEST(RegistryTreeTest, RejectsInvalidKeyPaths) {
 TEST(RegistryStoreTest, CorruptStoreIsAnErrorAndIsLeftAlone) {
   ScopedTempDir dir;
   std::string path = dir.path() + "/reg";
-  for (const char* garbage : {"not a registry\n", "SENDWELL-REGISTRY 1\n\"x\"=\"y\"\n",
-                              "SENDWELL-REGISTRY 1\n[K]\n\"x\"=\"unterminated\n",
-                              "SENDWELL-REGISTRY 1\n[K]"}) {
+  for (const char* garbage :
+       {"not a registry\n", "SENDWELL-REGISTRY 1\n\"x\"=\"y\"\n",
+        "SENDWELL-REGISTRY 1\n[K]\n\"x\"=\"unterminated\n", "SENDWELL-REGISTRY 1\n[K]"}) {
     WriteFile(path, garbage);
     RegistryStore store(path);
     RegistryTree tree;

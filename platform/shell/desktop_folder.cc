@@ -16,8 +16,8 @@ std::string Home() {
 
 std::string DesktopFolder() {
   const char* config = getenv("XDG_CONFIG_HOME");
-  std::string file = (config && *config ? std::string(config) : Home() + "/.config") +
-                     "/user-dirs.dirs";
+  std::string file =
+      (config && *config ? std::string(config) : Home() + "/.config") + "/user-dirs.dirs";
   std::ifstream in(file);
   std::string line;
   while (std::getline(in, line)) {

@@ -9,9 +9,9 @@
 
 namespace {
 
+using testing_support::ModeOf;
 using testing_support::PathExists;
 using testing_support::ReadFile;
-using testing_support::ModeOf;
 using testing_support::ScopedTempDir;
 using testing_support::WriteFile;
 

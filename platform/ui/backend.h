@@ -34,8 +34,7 @@ struct FileChooserOptions {
 class Backend {
  public:
   virtual ~Backend() = default;
-  virtual int RunModalDialog(const DialogTemplate& dialog, Window* owner,
-                             DialogEvents* events) = 0;
+  virtual int RunModalDialog(const DialogTemplate& dialog, Window* owner, DialogEvents* events) = 0;
   virtual int MessageBox(Window* owner, const std::string& text, const std::string& caption,
                          uint32_t type) = 0;
   virtual void Beep() = 0;
@@ -43,8 +42,8 @@ class Backend {
   // False when the user cancelled.
   virtual bool ChooseFiles(Window* owner, const FileChooserOptions& options,
                            std::vector<std::string>* paths) = 0;
-  virtual bool ChooseFolder(Window* owner, const std::string& title,
-                            const std::string& preselect, std::string* folder) = 0;
+  virtual bool ChooseFolder(Window* owner, const std::string& title, const std::string& preselect,
+                            std::string* folder) = 0;
   // `path` shortened with an ellipsis to fit `widthPixels` of the screen font.
   virtual std::string CompactPath(const std::string& path, int widthPixels) = 0;
 

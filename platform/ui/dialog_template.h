@@ -10,7 +10,7 @@
 namespace ui {
 
 enum class ControlKind {
-  kStatic,       // a label
+  kStatic,  // a label
   kPushButton,
   kCheckBox,     // automatic
   kRadioButton,  // automatic
@@ -27,11 +27,11 @@ enum : uint32_t {
   kStyleHidden = 1u << 0,
   kStyleDisabled = 1u << 1,
   kStyleTabStop = 1u << 2,
-  kStyleGroup = 1u << 3,       // starts a group (radio groups, tab order)
-  kStyleCenter = 1u << 4,      // centred text
-  kStyleRight = 1u << 5,       // right-aligned text
-  kStyleNoPrefix = 1u << 6,    // "&" shown as is
-  kStyleDefault = 1u << 7,     // the default push button
+  kStyleGroup = 1u << 3,     // starts a group (radio groups, tab order)
+  kStyleCenter = 1u << 4,    // centred text
+  kStyleRight = 1u << 5,     // right-aligned text
+  kStyleNoPrefix = 1u << 6,  // "&" shown as is
+  kStyleDefault = 1u << 7,   // the default push button
   kStyleHScroll = 1u << 8,
   kStyleVScroll = 1u << 9,
   kStyleSorted = 1u << 10,

@@ -27,7 +27,8 @@ bool AcceptsDrops(const std::string& subAcct, const std::string& isCrm) {
 // The running count stops at its largest value instead of wrapping round.
 int32_t AddUnits(int32_t total, uint64_t bytes) {
   uint64_t units = (bytes + kDropUnitBytes - 1) / kDropUnitBytes;
-  int64_t sum = static_cast<int64_t>(total) + static_cast<int64_t>(std::min<uint64_t>(units, INT32_MAX));
+  int64_t sum =
+      static_cast<int64_t>(total) + static_cast<int64_t>(std::min<uint64_t>(units, INT32_MAX));
   return static_cast<int32_t>(std::min<int64_t>(sum, INT32_MAX));
 }
 

@@ -96,7 +96,7 @@ TEST_F(FileQueueTest, TheAccountRuleDecidesWhetherDropsAreTaken) {
     bool accepted;
   };
   const Case cases[] = {
-      {"-master-", "YES", true}, {"", "no", false},        {"", "yes", true},
+      {"-master-", "YES", true}, {"", "no", false},       {"", "yes", true},
       {"S1", "", true},          {"-master-", "", false}, {"-MASTER-", "", true},
   };
   std::string file = File("a.txt", 10);
@@ -218,8 +218,10 @@ TEST_F(FileQueueTest, EntriesShowBytesBelowAKilobyteAndKilobytesFromThere) {
     uint64_t size;
     const char* suffix;
   };
-  const Case cases[] = {{0, " (0 bytes)"},          {1023, " (1023 bytes)"},
-                        {1024, " (1 kb)"},          {2047, " (1 kb)"},
+  const Case cases[] = {{0, " (0 bytes)"},
+                        {1023, " (1023 bytes)"},
+                        {1024, " (1 kb)"},
+                        {2047, " (1 kb)"},
                         {5368709120, " (5242880 kb)"}};  // 5 GiB: the whole size counts
   for (const auto& k : cases) {
     std::string path = File("f" + std::to_string(k.size), k.size);

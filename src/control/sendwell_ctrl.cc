@@ -27,10 +27,10 @@ CSendwellCtrl::CSendwellCtrlFactory::CSendwellCtrlFactory()
 
 BOOL CSendwellCtrl::CSendwellCtrlFactory::UpdateRegistry(BOOL bRegister) {
   if (bRegister) {
-    return AfxOleRegisterControlClass(
-        CLSID_Sendwell, kSendwellCtrlProgID, IDS_SENDWELL, IDB_SENDWELL,
-        afxRegInsertable | afxRegApartmentThreading, kSendwellMiscStatus, LIBID_SENDWELLLib,
-        kTypeLibMajor, kTypeLibMinor);
+    return AfxOleRegisterControlClass(CLSID_Sendwell, kSendwellCtrlProgID, IDS_SENDWELL,
+                                      IDB_SENDWELL, afxRegInsertable | afxRegApartmentThreading,
+                                      kSendwellMiscStatus, LIBID_SENDWELLLib, kTypeLibMajor,
+                                      kTypeLibMinor);
   }
   return AfxOleUnregisterClass(CLSID_Sendwell, kSendwellCtrlProgID);
 }
@@ -44,8 +44,8 @@ const DispatchMap& CSendwellCtrl::DispatchMapOf() {
       DispStringProperty<C>("SubAcct", dispidSubAcct, &C::SubAcct, notify),
       DispStringProperty<C>("TargetSubAcct", dispidTargetSubAcct, &C::TargetSubAcct, notify),
       DispStringProperty<C>("FileID", dispidFileID, &C::FileID, notify),
-      DispStringProperty<C>("DownLoadedFileName", dispidDownLoadedFileName,
-                            &C::DownLoadedFileName, notify),
+      DispStringProperty<C>("DownLoadedFileName", dispidDownLoadedFileName, &C::DownLoadedFileName,
+                            notify),
       DispStringProperty<C>("Domain", dispidDomain, &C::Domain, notify),
       DispStringProperty<C>("FolderID", dispidFolderID, &C::FolderID, notify),
       DispStringProperty<C>("DocTypes", dispidDocTypes, &C::DocTypes, notify),

@@ -66,9 +66,8 @@ class RecvFileTest : public testing_support::ModuleObjectTest {
     service_.On("POST", "/ws/xfile.asp",
                 [](const FakeRequest&) { return Reply(200, "\\Downloads\\R1\\Report.ZIP\r\n"); });
     std::string archive = archive_;
-    service_.On("GET", kArchivePath, [archive](const FakeRequest&) {
-      return Reply(200, archive, "application/zip");
-    });
+    service_.On("GET", kArchivePath,
+                [archive](const FakeRequest&) { return Reply(200, archive, "application/zip"); });
     service_.On("POST", "/ws/cleanup.asp",
                 [](const FakeRequest&) { return Reply(200, "done\r\n"); });
   }
@@ -104,8 +103,9 @@ TEST_F(RecvFileTest, FetchesUnpacksAndTellsTheServiceWhenDone) {
   ui::GetUser().AnswerFolder(dest_);
   EXPECT_TRUE(control_->RecvFile());
   EXPECT_EQ(ReadFile(dest_ + "/Report.doc"), "the downloaded report");
-  EXPECT_EQ(Requests(), (std::vector<std::string>{"POST /ws/xfile.asp", "GET /downloads/r1/report.zip",
-                                                  "POST /ws/cleanup.asp"}));
+  EXPECT_EQ(Requests(),
+            (std::vector<std::string>{"POST /ws/xfile.asp", "GET /downloads/r1/report.zip",
+                                      "POST /ws/cleanup.asp"}));
   const FakeRequest locate = service_.requests()[0];
   // Form values are encoded, and the declared length is what was sent.
   EXPECT_EQ(locate.body, "acct=a%20b%26c&FileID=17&subacct=S%2F1&targetSubAcct=");
@@ -203,8 +203,7 @@ TEST_F(RecvFileTest, AnUnusableReferenceSaysWhatIsWrong) {
   for (const auto& k : cases) {
     ui::GetUser().Reset();
     std::string reply = k.reply;
-    service_.On("POST", "/ws/xfile.asp",
-                [reply](const FakeRequest&) { return Reply(200, reply); });
+    service_.On("POST", "/ws/xfile.asp", [reply](const FakeRequest&) { return Reply(200, reply); });
     ui::GetUser().AnswerFolder(dest_);
     EXPECT_FALSE(control_->RecvFile());
     ASSERT_NE(Find("Error Occurred"), nullptr) << k.reply;

@@ -59,8 +59,8 @@ namespace {
 // "Hold Copy of N", else "Hold Copy 2 of N", ...: a name nothing stands at.
 std::string FreeHoldName(const std::string& folder, const std::string& name) {
   for (int n = 1;; ++n) {
-    std::string hold = folder + (n == 1 ? "Hold Copy of " : "Hold Copy " + std::to_string(n) +
-                                                                 " of ") + name;
+    std::string hold =
+        folder + (n == 1 ? "Hold Copy of " : "Hold Copy " + std::to_string(n) + " of ") + name;
     if (!FindFile(hold)) return hold;
   }
 }

@@ -236,7 +236,8 @@ TEST_F(UnpackerTest, ANewNameThatExistsAsksAgainAndEscapeRepeatsTheChoice) {
     w.key("Escape");  // the preset: choice 2 with "Copy of Taken.doc"
   });
   EXPECT_EQ(Unpack(Archive({{"Report.doc", "downloaded"}})), UnpackOutcome::kRetrieved);
-  EXPECT_EQ(Files(dest_), (std::vector<std::string>{"Copy of Taken.doc", "Report.doc", "Taken.doc"}));
+  EXPECT_EQ(Files(dest_),
+            (std::vector<std::string>{"Copy of Taken.doc", "Report.doc", "Taken.doc"}));
   EXPECT_EQ(ReadFile(dest_ + "Copy of Taken.doc"), "downloaded");
   EXPECT_EQ(ReadFile(dest_ + "Report.doc"), "mine");
   EXPECT_EQ(ReadFile(dest_ + "Taken.doc"), "taken");
@@ -265,8 +266,10 @@ TEST_F(UnpackerTest, TheUsersFileSurvivesAFailedPlacementAndATakenHoldName) {
   std::string src = dir_.path() + "/src/Report.doc";
   WriteFile(src, "secret");
   std::string inner = dir_.path() + "/0.z";
-  ASSERT_EQ(system(("cd '" + dir_.path() + "/src' && zip -q -P NotTheRightOne '" + inner +
-                    "' Report.doc").c_str()), 0);
+  ASSERT_EQ(
+      system(("cd '" + dir_.path() + "/src' && zip -q -P NotTheRightOne '" + inner + "' Report.doc")
+                 .c_str()),
+      0);
   std::string archive = dir_.path() + "/bad.zip";
   CZipFile outer(archive.c_str());
   outer.SetPassword(FALSE);

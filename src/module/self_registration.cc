@@ -19,8 +19,7 @@ HRESULT RegisterServer() {
 }
 
 HRESULT UnregisterServer() {
-  if (!AfxOleUnregisterTypeLib(LIBID_SENDWELLLib, kTypeLibMajor, kTypeLibMinor,
-                               LOCALE_NEUTRAL)) {
+  if (!AfxOleUnregisterTypeLib(LIBID_SENDWELLLib, kTypeLibMajor, kTypeLibMinor, LOCALE_NEUTRAL)) {
     return SELFREG_E_TYPELIB;
   }
   if (!COleObjectFactory::UpdateRegistryAll(FALSE)) return SELFREG_E_CLASS;

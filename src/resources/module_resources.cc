@@ -13,12 +13,16 @@ const TypeLibraryDescription& SendwellTypeLibrary() {
     lib.lcid = LOCALE_NEUTRAL;
     lib.name = "SENDWELLLib";
     lib.help = "Sendwell ActiveX Control module";
-    lib.types.push_back({TypeDescription::Kind::kDispatch, DIID__DSendwell, "_DSendwell",
+    lib.types.push_back({TypeDescription::Kind::kDispatch,
+                         DIID__DSendwell,
+                         "_DSendwell",
                          "Dispatch interface for Sendwell Control",
                          DescribeDispatchMap(CSendwellCtrl::DispatchMapOf()),
                          {}});
-    lib.types.push_back({TypeDescription::Kind::kDispatch, DIID__DSendwellEvents,
-                         "_DSendwellEvents", "Event interface for Sendwell Control",
+    lib.types.push_back({TypeDescription::Kind::kDispatch,
+                         DIID__DSendwellEvents,
+                         "_DSendwellEvents",
+                         "Event interface for Sendwell Control",
                          DescribeEventMap(CSendwellCtrl::EventMapOf()),
                          {}});
     lib.types.push_back({TypeDescription::Kind::kCoClass,
@@ -35,21 +39,20 @@ const TypeLibraryDescription& SendwellTypeLibrary() {
 namespace {
 
 const VersionBlock& Version() {
-  static const VersionBlock version = {
-      {4, 2, 1, 185},
-      {4, 2, 1, 185},
-      0x0409,
-      1200,
-      {
-          {"CompanyName", ""},
-          {"FileDescription", "Sendwell ActiveX Control Module"},
-          {"FileVersion", "4, 2, 1, 185"},
-          {"InternalName", "Sendwell"},
-          {"LegalCopyright", ""},
-          {"OriginalFilename", "SendwellNewGUI.OCX"},
-          {"ProductName", "Sendwell ActiveX Control Module"},
-          {"ProductVersion", "4, 2, 1, 185"},
-      }};
+  static const VersionBlock version = {{4, 2, 1, 185},
+                                       {4, 2, 1, 185},
+                                       0x0409,
+                                       1200,
+                                       {
+                                           {"CompanyName", ""},
+                                           {"FileDescription", "Sendwell ActiveX Control Module"},
+                                           {"FileVersion", "4, 2, 1, 185"},
+                                           {"InternalName", "Sendwell"},
+                                           {"LegalCopyright", ""},
+                                           {"OriginalFilename", "SendwellNewGUI.OCX"},
+                                           {"ProductName", "Sendwell ActiveX Control Module"},
+                                           {"ProductVersion", "4, 2, 1, 185"},
+                                       }};
   return version;
 }
 

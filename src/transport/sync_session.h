@@ -23,8 +23,7 @@ constexpr char kPostVersion[] = "HTTP/1.0";
 
 class CSyncSession : public CInternetSession {
  public:
-  CSyncSession(const char* agent, uint32_t accessType)
-      : CInternetSession(agent, 1, accessType) {}
+  CSyncSession(const char* agent, uint32_t accessType) : CInternetSession(agent, 1, accessType) {}
 };
 
 // A status passes when it is 2xx.

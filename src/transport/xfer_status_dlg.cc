@@ -78,8 +78,8 @@ void CXferStatusDlg::PrepareDownload() {
   m_nNextRefresh = m_nStep;
   m_nDone = 0;
   // Never through a link someone left at the destination's name.
-  m_hLocalFile = open(m_strFileName.c_str(),
-                      O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600);
+  m_hLocalFile =
+      open(m_strFileName.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600);
   if (m_hLocalFile < 0) m_bStop = TRUE;
 }
 
@@ -175,8 +175,8 @@ void CXferStatusDlg::Count(size_t bytes) {
 }
 
 void CXferStatusDlg::Refresh() {
-  m_strBytes = std::to_string(m_nDone) + " of " + std::to_string(m_nTotal) +
-               " bytes transferred...";
+  m_strBytes =
+      std::to_string(m_nDone) + " of " + std::to_string(m_nTotal) + " bytes transferred...";
   UpdateData(FALSE);
   // An unknown or short total must neither divide by zero nor pass 100.
   int64_t percent = m_nTotal > 0 ? std::min<int64_t>(m_nDone * 100 / m_nTotal, 100) : 0;

@@ -194,7 +194,8 @@ void CFileList::OnSend() {
   int selected = m_comboDocTypeNames.GetCurSel();
   if (selected >= 0) {
     // A name without a code at its position chooses no type.
-    m_chosenDocType = selected < m_comboDocTypes.GetCount() ? m_comboDocTypes.GetText(selected) : "";
+    m_chosenDocType =
+        selected < m_comboDocTypes.GetCount() ? m_comboDocTypes.GetText(selected) : "";
   }
   // In 64 bits: a large queue must not wrap round below the limit.
   if (m_ignoreLimit || static_cast<int64_t>(m_totalMB) * 1000 < m_limitMB) {

@@ -39,8 +39,8 @@ BOOL CSendwellCtrl::PostArchive(std::string archivePath) {
     session = std::make_unique<CInternetSession>(appName.c_str(), 1, INTERNET_OPEN_TYPE_PRECONFIG);
     connection.reset(session->GetHttpConnection(host.c_str(), port));
     std::string preamble = UploadPreamble(archivePath);
-    request.reset(connection->OpenRequest("POST", kUploadScript, nullptr, 1, nullptr,
-                                          kPostVersion, kPostRequestFlags));
+    request.reset(connection->OpenRequest("POST", kUploadScript, nullptr, 1, nullptr, kPostVersion,
+                                          kPostRequestFlags));
     request->AddRequestHeaders(kUploadContentType, HTTP_ADDREQ_FLAG_ADD_IF_NEW);
     struct stat st;
     int64_t archiveSize = stat(archivePath.c_str(), &st) == 0 ? st.st_size : 0;

@@ -135,8 +135,8 @@ TEST_F(SendFilesTest, PostsTheArchiveExactlyAsTheServiceExpectsIt) {
   mkdir(out.c_str(), 0700);
   ASSERT_EQ(system(("cd '" + out + "' && unzip -q '" + archive + "'").c_str()), 0);
   EXPECT_EQ(ReadFile(out + "/CMDFILE"),
-            "$SENDWELL:\n$ACCOUNT:My Acct\n$SUBACCT:\n$FOLDERID:F9\n$DOMAIN:" +
-                service_.domain() + "\n$TARGETSUBACCT:T\n$DOCTYPE:invoice\n");
+            "$SENDWELL:\n$ACCOUNT:My Acct\n$SUBACCT:\n$FOLDERID:F9\n$DOMAIN:" + service_.domain() +
+                "\n$TARGETSUBACCT:T\n$DOCTYPE:invoice\n");
   char password[kDerivedPasswordLength + 1];
   DerivePassword("report one.doc", password);
   EXPECT_EQ(system(("cd '" + out + "' && unzip -q -P " + password + " 0.z").c_str()), 0);
@@ -209,9 +209,11 @@ TEST_F(SendFilesTest, AFailedOrRefusedUploadIsNotReportedAsSent) {
       {"cancelled",
        [this] {
          Accept();
-         ui::GetUser().AnswerWindow("File Transfer Status", [](ui::UserWindow& w) { w.key("Escape"); });
-         ui::GetUser().AnswerWindow("Please standby....",
-                                    [](ui::UserWindow& w) { w.after(3000, [&w] { w.key("Escape"); }); });
+         ui::GetUser().AnswerWindow("File Transfer Status",
+                                    [](ui::UserWindow& w) { w.key("Escape"); });
+         ui::GetUser().AnswerWindow("Please standby....", [](ui::UserWindow& w) {
+           w.after(3000, [&w] { w.key("Escape"); });
+         });
        },
        // The person's own cancel is no internet failure to warn about.
        {"Prepare Files Status", "File Transfer Status", "Please standby....", "Kelmarsh"}},

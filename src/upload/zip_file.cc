@@ -114,8 +114,7 @@ std::string CZipFile::InnerFolder() {
   return m_innerFolder->path();
 }
 
-int CZipFile::AddWrapped(int index, const char* itemSpec, void* majorContext,
-                         void* minorContext) {
+int CZipFile::AddWrapped(int index, const char* itemSpec, void* majorContext, void* minorContext) {
   m_pMajorContext = majorContext;
   m_pMinorContext = minorContext;
   std::string folder = InnerFolder();

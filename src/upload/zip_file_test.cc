@@ -1,5 +1,7 @@
 // Packing and extraction through CZipFile and the packing dialog, checked
 // against Info-ZIP as an independent reader.
+#include "src/upload/zip_file.h"
+
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -13,7 +15,6 @@
 #include "platform/ui/scripted_user.h"
 #include "src/module/sendwell_app.h"
 #include "src/upload/derive_password.h"
-#include "src/upload/zip_file.h"
 #include "src/upload/zip_status_dlg.h"
 #include "tests/support/module_object.h"
 #include "tests/support/temp_dir.h"
@@ -65,7 +66,8 @@ TEST(DerivePasswordTest, DependsOnTheBareNameOnlyWithoutRegardToCase) {
   for (const auto& s : same) EXPECT_EQ(Password(s.a), Password(s.b)) << s.a << " | " << s.b;
   EXPECT_NE(Password("report.doc"), Password("report.docx"));
   EXPECT_NE(Password("a"), Password("b"));
-  for (const char* name : {"x", "report.doc", "\xC3\xA9t\xC3\xA9.txt", "long name with blanks.pdf"}) {
+  for (const char* name :
+       {"x", "report.doc", "\xC3\xA9t\xC3\xA9.txt", "long name with blanks.pdf"}) {
     std::string p = Password(name);
     ASSERT_EQ(p.size(), kDerivedPasswordLength) << name;
     for (char c : p) EXPECT_TRUE((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z')) << name;
@@ -179,12 +181,12 @@ TEST_F(PackingTest, ExtractionFallsBackToTheBuiltInPasswordOnly) {
     std::string password;
     bool extracts;
   };
-  const Case cases[] = {{Password("letter.txt"), true}, {kBuiltInPassword, true},
-                        {"SomeOtherPassword", false}};
+  const Case cases[] = {
+      {Password("letter.txt"), true}, {kBuiltInPassword, true}, {"SomeOtherPassword", false}};
   for (const auto& k : cases) {
     std::string archive = dir_.path() + "/inner-" + k.password + ".z";
     Shell("cd '" + dir_.path() + "/src' && zip -q -9 -P " + k.password + " '" + archive +
-        "' letter.txt");
+          "' letter.txt");
     std::string out = dir_.path() + "/x-" + k.password;
     mkdir(out.c_str(), 0700);
     auto zip = std::make_unique<CZipFile>(archive.c_str());
@@ -224,7 +226,8 @@ TEST_F(PackingTest, ListingRecordsStartFromThePresetDefaults) {
   zip.SetExtractOption(true);
   zip.SetExtractOption(false);
   std::string archive = Doc("listed.zip", "");
-  Shell("cd '" + dir_.path() + "' && rm -f listed.zip && echo hi > a.txt && zip -q listed.zip a.txt");
+  Shell("cd '" + dir_.path() +
+        "' && rm -f listed.zip && echo hi > a.txt && zip -q listed.zip a.txt");
   EntryInfoBlock info{};
   record.operation = kUnzipOperationGetEntryInfo;
   record.archive_path = archive.c_str();

@@ -83,8 +83,8 @@ FakeService::FakeService() : impl_(std::make_unique<Impl>()) {
   }
   setenv("SSL_CERT_FILE", identity.cert_path.c_str(), 1);
   setenv("no_proxy", "127.0.0.1,localhost", 1);
-  impl_->server = std::make_unique<httplib::SSLServer>(identity.cert_path.c_str(),
-                                                       identity.key_path.c_str());
+  impl_->server =
+      std::make_unique<httplib::SSLServer>(identity.cert_path.c_str(), identity.key_path.c_str());
   // httplib parses any multipart body itself and refuses what it cannot
   // read before a handler sees it; hiding the Content-Type from it keeps the
   // body raw. The handler's view restores the header's name.

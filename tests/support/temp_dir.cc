@@ -1,9 +1,8 @@
 #include "tests/support/temp_dir.h"
 
-#include <sys/stat.h>
-
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <fstream>
@@ -40,8 +39,7 @@ std::string ReadFile(const std::string& path) {
 
 bool PathExists(const std::string& path) {
   std::error_code ec;
-  return std::filesystem::symlink_status(path, ec).type() !=
-         std::filesystem::file_type::not_found;
+  return std::filesystem::symlink_status(path, ec).type() != std::filesystem::file_type::not_found;
 }
 
 unsigned ModeOf(const std::string& path) {

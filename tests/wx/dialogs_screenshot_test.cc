@@ -145,8 +145,8 @@ TEST_F(DialogScreenshotTest, TransferStatusMidway) {
   std::string host = service.domain().substr(0, service.domain().find(':'));
   auto port = static_cast<uint16_t>(std::stoi(service.domain().substr(host.size() + 1)));
   std::unique_ptr<CHttpConnection> connection(session.GetHttpConnection(host.c_str(), port));
-  std::unique_ptr<CHttpFile> request(connection->OpenRequest(
-      "POST", "/echo", nullptr, 1, nullptr, kPostVersion, kPostRequestFlags));
+  std::unique_ptr<CHttpFile> request(connection->OpenRequest("POST", "/echo", nullptr, 1, nullptr,
+                                                             kPostVersion, kPostRequestFlags));
   request->SendRequestEx(6 << 20);
   HalfwayXferDlg dialog;
   dialog.m_bUpload = TRUE;
@@ -268,8 +268,9 @@ TEST_F(DialogScreenshotTest, StandbyPartWay) {
 }
 
 TEST_F(DialogScreenshotTest, OverwritePromptForEachPresetChoice) {
-  std::string deep = "/home/someone/Documents/Clients/Acme Holdings International/2024/"
-                     "Quarterly Reports/Final versions/Signed/";
+  std::string deep =
+      "/home/someone/Documents/Clients/Acme Holdings International/2024/"
+      "Quarterly Reports/Final versions/Signed/";
   struct Case {
     int choice;
     std::string path;
@@ -281,8 +282,8 @@ TEST_F(DialogScreenshotTest, OverwritePromptForEachPresetChoice) {
       {COverwritePrompt::kOverwrite, "/home/someone/Report.doc", "overwrite-overwrite", false,
        true},
       {COverwritePrompt::kNewName, "/home/someone/Report.doc", "overwrite-new-name", true, false},
-      {COverwritePrompt::kSkip, deep + "Report with a long name.doc", "overwrite-long-path",
-       false, false},
+      {COverwritePrompt::kSkip, deep + "Report with a long name.doc", "overwrite-long-path", false,
+       false},
   };
   for (const Case& c : cases) {
     bool newName = false, overwriteAll = false;
@@ -342,7 +343,8 @@ TEST_F(DialogScreenshotTest, FileOpenDialogAndFolderChooser) {
          std::vector<std::string> paths;
          return ui::GetBackend().ChooseFiles(nullptr, ui::FileChooserOptions(), &paths);
        }},
-      {"folder-chooser", [this] {
+      {"folder-chooser",
+       [this] {
          std::string folder;
          return ui::GetBackend().ChooseFolder(nullptr, "Select destination folder", dir_.path(),
                                               &folder);

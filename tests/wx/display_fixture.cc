@@ -1,9 +1,9 @@
 #include "tests/wx/display_fixture.h"
 
+#include <X11/Xlib.h>
 #include <fcntl.h>
 #include <gdk/gdkx.h>
 #include <gtk/gtk.h>
-#include <X11/Xlib.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>

@@ -14,7 +14,8 @@
 class DragSourceApp : public wxApp {
  public:
   bool OnInit() override {
-    auto* frame = new wxFrame(nullptr, wxID_ANY, "Drag source", wxPoint(700, 500), wxSize(160, 120));
+    auto* frame =
+        new wxFrame(nullptr, wxID_ANY, "Drag source", wxPoint(700, 500), wxSize(160, 120));
     panel_ = new wxPanel(frame);
     panel_->Bind(wxEVT_LEFT_DOWN, [this](wxMouseEvent&) {
       wxFileDataObject files;

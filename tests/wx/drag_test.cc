@@ -117,9 +117,13 @@ TEST_F(DragTest, FilesDraggedFromAnotherProgramAreQueuedInItsOrder) {
   wxWindow* target = dynamic_cast<ui::WxControlWindow*>(control->window())->widget();
   wxRect onScreen = target->GetScreenRect();
   int toX = onScreen.x + onScreen.width / 2, toY = onScreen.y + onScreen.height / 2;
-  auto at = [](int x, int y) { return std::vector<std::string>{"mousemove", std::to_string(x), std::to_string(y)}; };
+  auto at = [](int x, int y) {
+    return std::vector<std::string>{"mousemove", std::to_string(x), std::to_string(y)};
+  };
   std::vector<std::string> moves = {"xdotool"};
-  auto add = [&](std::vector<std::string> more) { moves.insert(moves.end(), more.begin(), more.end()); };
+  auto add = [&](std::vector<std::string> more) {
+    moves.insert(moves.end(), more.begin(), more.end());
+  };
   add(at(fromX, fromY));
   add({"sleep", "0.3", "mousedown", "1", "sleep", "0.3"});
   add(at(fromX + 15, fromY + 5));

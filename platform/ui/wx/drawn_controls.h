@@ -28,8 +28,8 @@ struct DrawnControl {
   wxRect rect;
   std::string text;
   bool enabled = true;
-  int low = 0, high = 100, pos = 0;   // progress bars
-  std::vector<std::string> tabs;       // the tab strip
+  int low = 0, high = 100, pos = 0;  // progress bars
+  std::vector<std::string> tabs;     // the tab strip
   int selection = -1;
 };
 

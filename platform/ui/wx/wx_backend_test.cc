@@ -21,12 +21,30 @@ namespace {
 
 using Transcript = std::vector<std::string>;
 
-enum : int { kFirst = 10, kOne = 20, kTwo = 21, kCheck = 22, kThree = 23, kEdit = 30,
-             kHidden = 31, kDisabled = 32, kList = 40, kCombo = 41, kLabel = 50 };
+enum : int {
+  kFirst = 10,
+  kOne = 20,
+  kTwo = 21,
+  kCheck = 22,
+  kThree = 23,
+  kEdit = 30,
+  kHidden = 31,
+  kDisabled = 32,
+  kList = 40,
+  kCombo = 41,
+  kLabel = 50
+};
 
 const DialogTemplate& ParityDialog() {
   static const DialogTemplate dialog = {
-      100, "Parity", 0, 0, 200, 120, "MS Sans Serif", 8,
+      100,
+      "Parity",
+      0,
+      0,
+      200,
+      120,
+      "MS Sans Serif",
+      8,
       kDialogCaption | kDialogModalFrame | kDialogCentered,
       {
           {kFirst, ControlKind::kPushButton, 10, 10, 50, 14, "&First", kStyleTabStop},
@@ -166,12 +184,14 @@ const Scenario kScenarios[] = {
            GetUser().AnswerWindow("Answered", [](UserWindow&) {});
          }
        }
-       out.push_back("box " + std::to_string(GetBackend().MessageBox(nullptr, "x", "Nobody", MB_OK)));
+       out.push_back("box " +
+                     std::to_string(GetBackend().MessageBox(nullptr, "x", "Nobody", MB_OK)));
      }},
     {"TimersRunAndAnswersWaitTheirTime",
      [](Transcript& out) {
        ShowDialog(out, 3);
-       GetUser().AnswerWindow("Parity", [](UserWindow& w) { w.after(120, [&w] { w.click(IDOK); }); });
+       GetUser().AnswerWindow("Parity",
+                              [](UserWindow& w) { w.after(120, [&w] { w.click(IDOK); }); });
        ShowDialog(out);
      }},
     {"ADialogNobodyAnswersEndsWithAnError",
@@ -206,8 +226,8 @@ class WxBackendTest : public testing::TestWithParam<Scenario> {
     Transcript out;
     scenario.run(out);
     for (const LogEntry& e : GetUser().log()) {
-      out.push_back("log " + e.kind + "|" + e.title + "|" + e.text + "|" + e.icon + "|" +
-                    e.owner + "|" + std::to_string(e.result));
+      out.push_back("log " + e.kind + "|" + e.title + "|" + e.text + "|" + e.icon + "|" + e.owner +
+                    "|" + std::to_string(e.result));
     }
     for (const std::string& error : GetUser().errors()) out.push_back("error " + error);
     GetUser().Reset();

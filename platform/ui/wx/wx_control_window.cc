@@ -23,8 +23,10 @@ class ControlCanvas final : public wxWindow {
       Handle([&] { owner_->Paint(); });
       if (owner_ != nullptr) DrawCanvas(dc, owner_->canvas());
     });
-    Bind(wxEVT_MOTION, [this](wxMouseEvent& e) { Handle([&] { owner_->MouseMove(e.GetX(), e.GetY()); }); });
-    Bind(wxEVT_LEFT_UP, [this](wxMouseEvent& e) { Handle([&] { owner_->LButtonUp(e.GetX(), e.GetY()); }); });
+    Bind(wxEVT_MOTION,
+         [this](wxMouseEvent& e) { Handle([&] { owner_->MouseMove(e.GetX(), e.GetY()); }); });
+    Bind(wxEVT_LEFT_UP,
+         [this](wxMouseEvent& e) { Handle([&] { owner_->LButtonUp(e.GetX(), e.GetY()); }); });
   }
 
   // The owner is going: after the current handler, if inside one.
@@ -85,9 +87,8 @@ class ControlDropTarget final : public wxFileDropTarget {
     for (const wxString& file : files) paths.push_back(file.utf8_string());
     // Delivered once the drag is over, so that the control may open a modal
     // dialog without holding up the file manager.
-    canvas_->CallAfter([canvas = canvas_, paths] {
-      canvas->Handle([&] { canvas->owner()->Drop(paths); });
-    });
+    canvas_->CallAfter(
+        [canvas = canvas_, paths] { canvas->Handle([&] { canvas->owner()->Drop(paths); }); });
     return true;
   }
 
@@ -114,14 +115,13 @@ wxCursor CursorOf(const Bitmap& picture) {
 
 }  // namespace
 
-WxControlWindow::WxControlWindow(WxPage* page, int width, int height,
-                                 ControlWindowEvents* events)
+WxControlWindow::WxControlWindow(WxPage* page, int width, int height, ControlWindowEvents* events)
     : page_(page), events_(events) {
   canvas_.width = width;
   canvas_.height = height;
   canvas_.pixels.assign(static_cast<size_t>(width) * height, 0xFFFFFF);
-  widget_ = new ControlCanvas(page->client(), page->PlaceControl(width), wxSize(width, height),
-                              this);
+  widget_ =
+      new ControlCanvas(page->client(), page->PlaceControl(width), wxSize(width, height), this);
   widget_->SetDropTarget(new ControlDropTarget(widget_));
   page_->Attach(this);
 }

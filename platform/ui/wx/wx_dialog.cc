@@ -48,8 +48,8 @@ WxDialog::WxDialog(const DialogTemplate& dialog, wxWindow* parent, DialogEvents*
   long style = 0;
   if (dialog.style & kDialogCaption) style |= wxCAPTION;
   if (dialog.style & kDialogSysMenu) style |= wxSYSTEM_MENU | wxCLOSE_BOX;
-  dialog_ = new wxDialog(parent, wxID_ANY, Wx(dialog.caption), wxDefaultPosition, wxDefaultSize,
-                         style);
+  dialog_ =
+      new wxDialog(parent, wxID_ANY, Wx(dialog.caption), wxDefaultPosition, wxDefaultSize, style);
   gtk_style_context_add_class(gtk_widget_get_style_context(dialog_->GetHandle()),
                               kTemplateWindowStyleClass);
   SetFrameButtons(dialog_, (dialog.style & kDialogSysMenu) != 0);

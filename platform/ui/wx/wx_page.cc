@@ -18,8 +18,7 @@ wxColour ColourOf(COLORREF color) {
 
 }  // namespace
 
-WxPage::WxPage(WxBackend* backend, int width, int height)
-    : backend_(backend), nextX_(kPageMargin) {
+WxPage::WxPage(WxBackend* backend, int width, int height) : backend_(backend), nextX_(kPageMargin) {
   frame_ = new wxFrame(nullptr, wxID_ANY, kPageTitle);
   // A panel as the frame's one child: control windows inside it keep their
   // own sizes, where a frame would stretch a lone child over itself.

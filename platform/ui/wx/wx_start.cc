@@ -43,8 +43,7 @@ void PrintAssertion(const wxString& file, int line, const wxString& function,
 void InstallTemplateCss() {
   GtkCssProvider* provider = gtk_css_provider_new();
   gtk_css_provider_load_from_data(provider, kTemplateCss, -1, nullptr);
-  gtk_style_context_add_provider_for_screen(gdk_screen_get_default(),
-                                            GTK_STYLE_PROVIDER(provider),
+  gtk_style_context_add_provider_for_screen(gdk_screen_get_default(), GTK_STYLE_PROVIDER(provider),
                                             GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
   g_object_unref(provider);
 }
@@ -58,11 +57,11 @@ void SetFrameButtons(wxTopLevelWindow* window, bool closeBox) {
   gtk_widget_realize(widget);
   GdkWindow* frame = gtk_widget_get_window(widget);
   if (frame == nullptr) return;
-  gdk_window_set_functions(frame, static_cast<GdkWMFunction>(GDK_FUNC_MOVE |
-                                                              (closeBox ? GDK_FUNC_CLOSE : 0)));
-  gdk_window_set_decorations(
-      frame, static_cast<GdkWMDecoration>(GDK_DECOR_BORDER | GDK_DECOR_TITLE |
-                                          (closeBox ? GDK_DECOR_MENU : 0)));
+  gdk_window_set_functions(
+      frame, static_cast<GdkWMFunction>(GDK_FUNC_MOVE | (closeBox ? GDK_FUNC_CLOSE : 0)));
+  gdk_window_set_decorations(frame,
+                             static_cast<GdkWMDecoration>(GDK_DECOR_BORDER | GDK_DECOR_TITLE |
+                                                          (closeBox ? GDK_DECOR_MENU : 0)));
 }
 
 bool StartWx(int& argc, char** argv) {
