@@ -2,7 +2,6 @@
 
 #include "platform/framework/message_box.h"
 #include "platform/ui/backend.h"
-#include "src/control/workspace_path.h"
 #include "src/resources/resource_ids.h"
 
 COverwritePrompt::COverwritePrompt(ui::Window* parent) : CDialog(IDD_OVERWRITE_PROMPT, parent) {}
