@@ -2,10 +2,8 @@
 // certificate, and a clean stop.
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <netinet/in.h>
 #include <signal.h>
 #include <spawn.h>
-#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -15,6 +13,7 @@
 #include <vector>
 
 #include "tests/support/loopback_server.h"
+#include "tests/support/silent_listener.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
@@ -67,29 +66,6 @@ ServerRun RunServer(const std::vector<std::string>& args) {
   return run;
 }
 
-// A plain listening socket on a free loopback port, as another program
-// holds one.
-class ForeignListener {
- public:
-  ForeignListener() {
-    fd_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    if (bind(fd_, reinterpret_cast<sockaddr*>(&address), length) == 0 && listen(fd_, 1) == 0 &&
-        getsockname(fd_, reinterpret_cast<sockaddr*>(&address), &length) == 0) {
-      port_ = ntohs(address.sin_port);
-    }
-  }
-  ~ForeignListener() { close(fd_); }
-  int port() const { return port_; }
-
- private:
-  int fd_ = -1;
-  int port_ = 0;
-};
-
 TEST(SendwellServerTest, ReportsWhereItListensAndStopsCleanlyOnSigterm) {
   LoopbackServer server;
   ASSERT_TRUE(server.ok());
@@ -106,7 +82,7 @@ TEST(SendwellServerTest, ReportsWhereItListensAndStopsCleanlyOnSigterm) {
 TEST(SendwellServerTest, RefusesAPortItCannotHoldWithTheReasonAndCreatesNothing) {
   LoopbackServer first;
   ASSERT_TRUE(first.ok());
-  ForeignListener other;
+  testing_support::SilentListener other;  // another program holding a port
   ASSERT_NE(other.port(), 0);
   ScopedTempDir scratch;
   struct Case {

@@ -18,43 +18,15 @@
 
 #include "platform/inet/inet_test_util.h"
 #include "tests/support/loopback_server.h"
+#include "tests/support/silent_listener.h"
 
 namespace {
 
 using inet_test::ReadAll;
 using inet_test::ScopedEnv;
 using testing_support::LoopbackServer;
+using testing_support::SilentListener;
 using testing_support::UrlEncode;
-
-// A TCP socket listening on loopback that never accepts: connections to it
-// complete in the kernel and then hear nothing.
-class SilentListener {
- public:
-  SilentListener() {
-    fd_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t size = sizeof addr;
-    if (bind(fd_, reinterpret_cast<sockaddr*>(&addr), size) != 0 || listen(fd_, 8) != 0 ||
-        getsockname(fd_, reinterpret_cast<sockaddr*>(&addr), &size) != 0) {
-      ADD_FAILURE() << "cannot listen on loopback";
-    }
-    port_ = ntohs(addr.sin_port);
-  }
-  ~SilentListener() { close(fd_); }
-  uint16_t port() const { return port_; }
-  int fd() const { return fd_; }
-  // Whether a connection is waiting to be accepted.
-  bool Contacted() const {
-    pollfd p{fd_, POLLIN, 0};
-    return poll(&p, 1, 0) == 1;
-  }
-
- private:
-  int fd_ = -1;
-  uint16_t port_ = 0;
-};
 
 // A port on loopback where nothing listens.
 uint16_t ClosedPort() {
