@@ -20,7 +20,10 @@ namespace ui {
 
 // Message box types and icons, with their Windows values.
 constexpr uint32_t MB_OK = 0x0;
+constexpr uint32_t MB_YESNO = 0x4;
+constexpr uint32_t MB_TYPEMASK = 0xF;
 constexpr uint32_t MB_ICONSTOP = 0x10;
+constexpr uint32_t MB_ICONQUESTION = 0x20;
 constexpr uint32_t MB_ICONEXCLAMATION = 0x30;
 constexpr uint32_t MB_ICONINFORMATION = 0x40;
 constexpr uint32_t MB_ICONMASK = 0xF0;
@@ -31,10 +34,20 @@ struct FileChooserOptions {
   bool multiple = true;
 };
 
+// The buttons of a box of `type`, left to right, and the answer that needs
+// no decision: IDOK for an OK box, and No for a question, so that a stray
+// Enter or nobody at the screen never says yes.
+std::vector<int> MessageBoxButtons(uint32_t type);
+int MessageBoxDefaultResult(uint32_t type);
+
 class Backend {
  public:
   virtual ~Backend() = default;
   virtual int RunModalDialog(const DialogTemplate& dialog, Window* owner, DialogEvents* events) = 0;
+  // MB_OK shows OK and answers IDOK; MB_YESNO shows Yes and No and answers
+  // IDYES or IDNO. Enter (the default button), Escape, the close box and a
+  // box nobody answers give MessageBoxDefaultResult(type). Other types show
+  // as MB_OK.
   virtual int MessageBox(Window* owner, const std::string& text, const std::string& caption,
                          uint32_t type) = 0;
   virtual void Beep() = 0;

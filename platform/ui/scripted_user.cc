@@ -47,6 +47,8 @@ std::string OpeningLine(const LogEntry& e) {
 std::string ResultName(const std::string& kind, int result) {
   if (kind == "messagebox" && result == IDOK) return "OK";
   if (kind == "messagebox" && result == IDCANCEL) return "Cancel";
+  if (kind == "messagebox" && result == IDYES) return "Yes";
+  if (kind == "messagebox" && result == IDNO) return "No";
   return std::to_string(result);
 }
 
@@ -113,10 +115,11 @@ size_t ScriptedUser::Record(LogEntry entry) {
   return log_.size() - 1;
 }
 
-void ScriptedUser::SetResult(size_t index, int result) {
+void ScriptedUser::SetResult(size_t index, int result, bool nobodyAnswered) {
   if (index >= log_.size()) return;
   LogEntry& entry = log_[index];
   entry.result = result;
+  entry.nobodyAnswered = nobodyAnswered;
   // A folder chooser's answer is traced when it is taken.
   if (!trace_ || entry.kind == "folder") return;
   bool answered =
@@ -196,9 +199,20 @@ std::string LogIconName(uint32_t type) {
       return "warning";
     case MB_ICONINFORMATION:
       return "information";
+    case MB_ICONQUESTION:
+      return "question";
     default:
       return "none";
   }
+}
+
+std::vector<int> MessageBoxButtons(uint32_t type) {
+  if ((type & MB_TYPEMASK) == MB_YESNO) return {IDYES, IDNO};
+  return {IDOK};
+}
+
+int MessageBoxDefaultResult(uint32_t type) {
+  return (type & MB_TYPEMASK) == MB_YESNO ? IDNO : IDOK;
 }
 
 ScriptedUser& GetUser() {

@@ -59,9 +59,12 @@ struct LogEntry {
   std::string kind;   // "dialog", "messagebox", "beep", "sound", "folder", "files"
   std::string title;  // caption
   std::string text;   // a message box's message; a chooser's answer
-  std::string icon;   // "none", "warning", "stop" (message boxes)
+  std::string icon;   // "none", "warning", "stop", "question" (message boxes)
   std::string owner;  // "control", "dialog", "page", "none"
   int result = 0;
+  // A message box the backend closed with its default answer because nobody
+  // was left to answer it, as opposed to a person or script choosing that.
+  bool nobodyAnswered = false;
 };
 
 using Answer = std::function<void(UserWindow&)>;
@@ -71,7 +74,7 @@ using TraceSink = std::function<void(const std::string&)>;
 class Window;
 // How the log names a window's owner ("control", "dialog", "messagebox",
 // "page", "none") and a message box's icon ("none", "warning", "stop",
-// "information"), the same for every backend.
+// "information", "question"), the same for every backend.
 std::string LogOwnerName(Window* owner);
 std::string LogIconName(uint32_t messageBoxType);
 
@@ -98,7 +101,7 @@ class ScriptedUser {
   bool FinishFileChooser(Window* owner, const std::string& filterName, bool answered,
                          const std::optional<std::vector<std::string>>& answer,
                          std::vector<std::string>* paths);
-  void SetResult(size_t index, int result);
+  void SetResult(size_t index, int result, bool nobodyAnswered = false);
   void AddError(const std::string& error) { errors_.push_back(error); }
   bool HasAnswers() const;
   // Whether a script plays the person: from the first answer queued, or the

@@ -35,6 +35,8 @@ class Window {
 // Standard dialog results and notification codes.
 constexpr int IDOK = 1;
 constexpr int IDCANCEL = 2;
+constexpr int IDYES = 6;
+constexpr int IDNO = 7;
 constexpr int BN_CLICKED = 0;
 constexpr int LBN_SELCHANGE = 1;
 constexpr int CBN_SELCHANGE = 1;
@@ -144,6 +146,8 @@ class PageWindow : public Window {
   virtual void PaintBackground(Bitmap& canvas, int originX, int originY) = 0;
   virtual void Close() = 0;
   virtual bool closed() = 0;
+  // What title() gives from now on, and the frame shows.
+  virtual void SetTitle(const std::string& title) = 0;
 };
 
 }  // namespace ui

@@ -26,8 +26,11 @@ class HeadlessPage final : public PageWindow {
   }
   void Close() override { closed_ = true; }
   bool closed() override { return closed_; }
+  void SetTitle(const std::string& title) override { title_ = title; }
+  std::string title() const override { return title_; }
 
  private:
+  std::string title_;
   COLORREF background_ = 0xFFFFFF;
   bool closed_ = false;
 };
@@ -122,7 +125,8 @@ void HeadlessBackend::RunLoop(HeadlessModalWindow* window) {
                            "' was left open with nobody to answer it");
       }
       window->ended = true;
-      window->result = window->IsMessageBox() ? IDOK : IDCANCEL;
+      window->result = window->NobodyAnswersResult();
+      window->nobodyAnswered = true;
       break;
     }
     if (due - started > kAbandonAfterMs) {
@@ -173,7 +177,7 @@ int HeadlessBackend::RunModalDialog(const DialogTemplate& dialog, Window* owner,
 
 int HeadlessBackend::MessageBox(Window* owner, const std::string& text, const std::string& caption,
                                 uint32_t type) {
-  HeadlessMessageBox box(this, text, caption);
+  HeadlessMessageBox box(this, text, caption, type);
   size_t entry =
       GetUser().Record({"messagebox", caption, text, LogIconName(type), LogOwnerName(owner), 0});
   open_.push_back(&box);
@@ -181,13 +185,14 @@ int HeadlessBackend::MessageBox(Window* owner, const std::string& text, const st
   if (Offer(&box)) {
     RunLoop(&box);
   } else {
-    box.ended = true;  // nobody answers: OK
-    box.result = IDOK;
+    box.ended = true;
+    box.result = box.NobodyAnswersResult();
+    box.nobodyAnswered = true;
   }
   Forget(&box);
   open_.erase(std::find(open_.begin(), open_.end(), &box));
   GetUser().WindowClosed(&box);
-  GetUser().SetResult(entry, box.result);
+  GetUser().SetResult(entry, box.result, box.nobodyAnswered);
   return box.result;
 }
 

@@ -1,8 +1,10 @@
-// HeadlessMessageBox: a message box of the headless backend, an OK button
-// under a message, answered by the scripted user. UI thread only.
+// HeadlessMessageBox: a message box of the headless backend, its buttons
+// (OK, or Yes and No) under a message, answered by the scripted user. UI
+// thread only.
 #ifndef SENDWELL_PLATFORM_UI_HEADLESS_HEADLESS_MESSAGE_BOX_H_
 #define SENDWELL_PLATFORM_UI_HEADLESS_HEADLESS_MESSAGE_BOX_H_
 
+#include <cstdint>
 #include <functional>
 #include <string>
 
@@ -17,14 +19,19 @@ namespace ui {
 
 class HeadlessMessageBox final : public Window, public HeadlessModalWindow, public MessageBoxUser {
  public:
-  HeadlessMessageBox(HeadlessBackend* backend, std::string text, std::string caption_)
-      : backend_(backend), text_(std::move(text)) {
+  HeadlessMessageBox(HeadlessBackend* backend, std::string text, std::string caption_,
+                     uint32_t type)
+      : MessageBoxUser(type),
+        backend_(backend),
+        text_(std::move(text)),
+        defaultResult_(MessageBoxDefaultResult(type)) {
     caption = std::move(caption_);
   }
   WindowKind kind() const override { return WindowKind::kMessageBox; }
   std::string title() const override { return caption; }
   UserWindow& AsUser() override { return *this; }
   bool IsMessageBox() const override { return true; }
+  int NobodyAnswersResult() const override { return defaultResult_; }
 
   std::string title() override { return caption; }
   std::string message() override { return text_; }
@@ -34,11 +41,12 @@ class HeadlessMessageBox final : public Window, public HeadlessModalWindow, publ
   }
 
  private:
-  void PressOk() override { End(IDOK); }
-  void PressKey(DialogKey) override { End(IDOK); }
+  void PressButton(int id) override { End(id); }
+  void PressKey(DialogKey) override { End(defaultResult_); }
 
   HeadlessBackend* backend_;
   std::string text_;
+  int defaultResult_;
 };
 
 }  // namespace ui

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/ui/scripted_user.h"
+#include "platform/ui/window.h"
 
 namespace ui {
 
@@ -19,6 +20,8 @@ class HeadlessModalWindow {
   virtual ~HeadlessModalWindow() = default;
   virtual UserWindow& AsUser() = 0;
   virtual bool IsMessageBox() const = 0;
+  // What the window ends with when nobody is left to answer it.
+  virtual int NobodyAnswersResult() const { return IDCANCEL; }
   // One of `timers` is due.
   virtual void OnTimer(int /*timerId*/) {}
 
@@ -36,6 +39,7 @@ class HeadlessModalWindow {
   };
   bool ended = false;
   int result = 0;
+  bool nobodyAnswered = false;
   std::string caption;
   std::vector<Timer> timers;
 };

@@ -77,13 +77,11 @@ void WxBackend::RunModal(WxModal* window) {
       // it; with none left, nobody will.
       if (window->ended() || open_.back() != window || WxPumping()) return;
       if (window->HasOwnTimers() || window->HasPendingAfter()) return;
-      if (window->IsMessageBox()) {
-        window->End(IDOK);
-        return;
+      if (!window->IsMessageBox()) {
+        GetUser().AddError("dialog '" + window->caption() +
+                           "' was left open with nobody to answer it");
       }
-      GetUser().AddError("dialog '" + window->caption() +
-                         "' was left open with nobody to answer it");
-      window->End(IDCANCEL);
+      window->EndUnanswered();
     });
     nobodyLeft->Start(kNobodyLeftCheckMs);
   }
@@ -121,8 +119,9 @@ int WxBackend::MessageBox(Window* owner, const std::string& text, const std::str
       GetUser().Record({"messagebox", caption, text, LogIconName(type), LogOwnerName(owner), 0});
   Answer answer = GetUser().TakeAnswer(caption);
   if (!answer && GetUser().scripted()) {
-    GetUser().SetResult(entry, IDOK);  // nobody answers: OK
-    return IDOK;
+    int result = MessageBoxDefaultResult(type);
+    GetUser().SetResult(entry, result, true);
+    return result;
   }
   auto box = std::make_unique<WxMessageBox>(ParentFor(owner), text, caption, type);
   Open(box.get());
@@ -130,8 +129,9 @@ int WxBackend::MessageBox(Window* owner, const std::string& text, const std::str
   if (answer) answer(*box);
   RunModal(box.get());
   int result = box->result();
+  bool nobodyAnswered = box->nobodyAnswered();
   box.reset();
-  GetUser().SetResult(entry, result);
+  GetUser().SetResult(entry, result, nobodyAnswered);
   DestroyFinishedPages();
   return result;
 }

@@ -187,6 +187,35 @@ const Scenario kScenarios[] = {
        out.push_back("box " +
                      std::to_string(GetBackend().MessageBox(nullptr, "x", "Nobody", MB_OK)));
      }},
+    {"QuestionsAnswerYesOrNoAndDefaultToNo",
+     [](Transcript& out) {
+       const std::function<void(UserWindow&)> answers[] = {
+           [](UserWindow& w) { w.after(50, [&w] { w.click(IDYES); }); },
+           [](UserWindow& w) { w.click(IDNO); },
+           [](UserWindow& w) { w.key("Enter"); },
+           [](UserWindow& w) { w.key("Escape"); },
+           [](UserWindow& w) { w.click(IDOK); },  // not one of its buttons: nobody answers
+       };
+       for (const auto& answer : answers) {
+         GetUser().AnswerWindow("Question", [&out, answer](UserWindow& w) {
+           out.push_back(std::to_string(w.enabled(IDYES)) + std::to_string(w.enabled(IDNO)) +
+                         std::to_string(w.enabled(IDOK)));
+           answer(w);
+         });
+         int result =
+             GetBackend().MessageBox(nullptr, "Allow?", "Question", MB_YESNO | MB_ICONQUESTION);
+         out.push_back("question " + std::to_string(result));
+       }
+       out.push_back("question " + std::to_string(GetBackend().MessageBox(
+                                       nullptr, "Allow?", "Nobody", MB_YESNO | MB_ICONQUESTION)));
+     }},
+    {"APageShowsItsTitle",
+     [](Transcript& out) {
+       PageWindow* page = GetBackend().CreatePage(120, 60);
+       page->SetTitle("https://docs.example.com");
+       out.push_back(page->title());
+       page->Close();
+     }},
     {"TimersRunAndAnswersWaitTheirTime",
      [](Transcript& out) {
        ShowDialog(out, 3);
@@ -227,7 +256,7 @@ class WxBackendTest : public testing::TestWithParam<Scenario> {
     scenario.run(out);
     for (const LogEntry& e : GetUser().log()) {
       out.push_back("log " + e.kind + "|" + e.title + "|" + e.text + "|" + e.icon + "|" + e.owner +
-                    "|" + std::to_string(e.result));
+                    "|" + std::to_string(e.result) + (e.nobodyAnswered ? "|nobody" : ""));
     }
     for (const std::string& error : GetUser().errors()) out.push_back("error " + error);
     GetUser().Reset();

@@ -25,8 +25,38 @@ long IconStyle(uint32_t type) {
       return wxICON_WARNING;
     case MB_ICONINFORMATION:
       return wxICON_INFORMATION;
+    case MB_ICONQUESTION:
+      return wxICON_QUESTION;
     default:
       return 0;
+  }
+}
+
+// The box's answer for a wx button id, and back; 0 and wxID_NONE for
+// anything else.
+int ResultOf(int wxId) {
+  switch (wxId) {
+    case wxID_OK:
+      return IDOK;
+    case wxID_YES:
+      return IDYES;
+    case wxID_NO:
+      return IDNO;
+    default:
+      return 0;
+  }
+}
+
+int WxIdOf(int result) {
+  switch (result) {
+    case IDOK:
+      return wxID_OK;
+    case IDYES:
+      return wxID_YES;
+    case IDNO:
+      return wxID_NO;
+    default:
+      return wxID_NONE;
   }
 }
 
@@ -34,25 +64,30 @@ long IconStyle(uint32_t type) {
 
 WxMessageBox::WxMessageBox(wxWindow* parent, std::string text, const std::string& caption,
                            uint32_t type)
-    : text_(std::move(text)) {
+    : MessageBoxUser(type), text_(std::move(text)), defaultResult_(MessageBoxDefaultResult(type)) {
   caption_ = caption;
+  bool question = (type & MB_TYPEMASK) == MB_YESNO;
+  long buttons = question ? wxYES_NO | wxNO_DEFAULT : wxOK;
   auto* dialog = new GenericMessageDialog(parent, wxString::FromUTF8(text_),
-                                          wxString::FromUTF8(caption), wxOK | IconStyle(type));
+                                          wxString::FromUTF8(caption), buttons | IconStyle(type));
   dialog->Build();
   dialog_ = dialog;
   SetFrameButtons(dialog_, true);
-  dialog_->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { End(IDOK); });
+  dialog_->Bind(wxEVT_BUTTON, [this](wxCommandEvent& event) {
+    int result = ResultOf(event.GetId());
+    if (result != 0 && HasButton(result)) End(result);
+  });
   dialog_->Bind(wxEVT_CHAR_HOOK, [this](wxKeyEvent& event) {
     int code = event.GetKeyCode();
     if (code == WXK_RETURN || code == WXK_NUMPAD_ENTER || code == WXK_ESCAPE) {
-      End(IDOK);
+      End(defaultResult_);
     } else {
       event.Skip();
     }
   });
   dialog_->Bind(wxEVT_CLOSE_WINDOW, [this](wxCloseEvent& event) {
     if (event.CanVeto()) event.Veto();
-    End(IDOK);
+    End(defaultResult_);
   });
 }
 
@@ -67,18 +102,20 @@ void WxMessageBox::Show() {
   dialog_->Show();
   gtk_window_set_modal(GTK_WINDOW(dialog_->GetHandle()), TRUE);
   dialog_->Raise();
+  // Focus on No as well as the default, so that a space bar does not say yes.
+  if (wxWindow* no = dialog_->FindWindow(wxID_NO)) no->SetFocus();
 }
 
-void WxMessageBox::PressOk() {
+void WxMessageBox::PressButton(int id) {
   if (ended()) return;
-  wxWindow* ok = dialog_->FindWindow(wxID_OK);
-  if (ok == nullptr) {
-    End(IDOK);
+  wxWindow* button = dialog_->FindWindow(WxIdOf(id));
+  if (button == nullptr) {
+    End(id);
     return;
   }
-  wxCommandEvent event(wxEVT_BUTTON, wxID_OK);
-  event.SetEventObject(ok);
-  ok->GetEventHandler()->ProcessEvent(event);
+  wxCommandEvent event(wxEVT_BUTTON, WxIdOf(id));
+  event.SetEventObject(button);
+  button->GetEventHandler()->ProcessEvent(event);
 }
 
 void WxMessageBox::PressKey(DialogKey key) {

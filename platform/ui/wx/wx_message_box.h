@@ -2,9 +2,11 @@
 // the warning and stop icons and can be driven, unlike GTK's native one.
 //
 // It has its owner, caption, text with its line breaks, the icon of its
-// type and one OK button (id 1); OK, Enter, Escape and the close box all
-// answer OK. While it is up, GTK keeps input to it, as a message box
-// disables its owner. Created and destroyed by the backend. UI thread only.
+// type and its buttons: OK (id 1), or Yes (6) and No (7) with No the
+// default. A button answers with its id; Enter, Escape and the close box
+// answer MessageBoxDefaultResult. While it is up, GTK keeps input to it, as
+// a message box disables its owner. Created and destroyed by the backend.
+// UI thread only.
 #ifndef SENDWELL_PLATFORM_UI_WX_WX_MESSAGE_BOX_H_
 #define SENDWELL_PLATFORM_UI_WX_WX_MESSAGE_BOX_H_
 
@@ -34,6 +36,7 @@ class WxMessageBox final : public Window, public MessageBoxUser, public WxModal 
   // WxModal
   UserWindow& AsUser() override { return *this; }
   bool IsMessageBox() const override { return true; }
+  int NobodyAnswersResult() const override { return defaultResult_; }
   wxTopLevelWindow* frame() override;
 
   // UserWindow
@@ -44,10 +47,11 @@ class WxMessageBox final : public Window, public MessageBoxUser, public WxModal 
 
  private:
   // MessageBoxUser: through the box's own button and key handling.
-  void PressOk() override;
+  void PressButton(int id) override;
   void PressKey(DialogKey key) override;
 
   std::string text_;
+  int defaultResult_;
   wxDialog* dialog_;
 };
 

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "platform/ui/scripted_user.h"
+#include "platform/ui/window.h"
 
 namespace ui {
 
@@ -32,6 +33,8 @@ class WxModal {
   virtual UserWindow& AsUser() = 0;
   virtual bool IsMessageBox() const = 0;
   virtual wxTopLevelWindow* frame() = 0;
+  // What the window ends with when nobody is left to answer it.
+  virtual int NobodyAnswersResult() const { return IDCANCEL; }
   // Whether timers of the window's own can still end it.
   virtual bool HasOwnTimers() const { return false; }
 
@@ -39,6 +42,12 @@ class WxModal {
   bool ended() const { return ended_; }
   int result() const { return result_; }
   void End(int result);
+  // Ends with NobodyAnswersResult, remembering that nobody chose it.
+  void EndUnanswered() {
+    if (!ended_) nobodyAnswered_ = true;
+    End(NobodyAnswersResult());
+  }
+  bool nobodyAnswered() const { return nobodyAnswered_; }
 
   // Runs the window's loop until End; returns at once if it has ended.
   void RunLoop();
@@ -55,6 +64,7 @@ class WxModal {
  private:
   bool ended_ = false;
   int result_ = 0;
+  bool nobodyAnswered_ = false;
   wxGUIEventLoop* loop_ = nullptr;
   struct AfterTask {
     wxTimer timer;

@@ -18,7 +18,8 @@ wxColour ColourOf(COLORREF color) {
 
 }  // namespace
 
-WxPage::WxPage(WxBackend* backend, int width, int height) : backend_(backend), nextX_(kPageMargin) {
+WxPage::WxPage(WxBackend* backend, int width, int height)
+    : backend_(backend), title_(kPageTitle), nextX_(kPageMargin) {
   frame_ = new wxFrame(nullptr, wxID_ANY, kPageTitle);
   // A panel as the frame's one child: control windows inside it keep their
   // own sizes, where a frame would stretch a lone child over itself.
@@ -40,7 +41,14 @@ WxPage::~WxPage() {
   if (frame_ != nullptr) delete frame_;
 }
 
-std::string WxPage::title() const { return kPageTitle; }
+std::string WxPage::title() const {
+  return frame_ != nullptr ? frame_->GetTitle().utf8_string() : title_;
+}
+
+void WxPage::SetTitle(const std::string& title) {
+  title_ = title;
+  if (frame_ != nullptr) frame_->SetTitle(wxString::FromUTF8(title));
+}
 
 void WxPage::SetBackground(COLORREF color) {
   background_ = color;

@@ -15,6 +15,7 @@
 #include <wx/frame.h>
 #include <wx/panel.h>
 
+#include <string>
 #include <vector>
 
 #include "platform/ui/window.h"
@@ -35,6 +36,7 @@ class WxPage final : public PageWindow {
   void Close() override;
   bool closed() override { return closed_; }
   std::string title() const override;
+  void SetTitle(const std::string& title) override;
 
   // Runs the loop until the page closes.
   void Run();
@@ -52,6 +54,7 @@ class WxPage final : public PageWindow {
   WxBackend* backend_;
   wxFrame* frame_;
   wxPanel* client_;
+  std::string title_;
   COLORREF background_ = 0xFFFFFF;
   bool closed_ = false;
   wxGUIEventLoop* loop_ = nullptr;
