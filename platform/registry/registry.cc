@@ -228,6 +228,14 @@ std::vector<std::string> RegistryTree::Subkeys(std::string_view key) const {
   return names;
 }
 
+std::vector<std::string> RegistryTree::ValueNames(std::string_view key) const {
+  std::vector<std::string> names;
+  auto it = keys_.find(Lower(key));
+  if (it == keys_.end()) return names;
+  for (const auto& [lowerName, entry] : it->second.values) names.push_back(entry.first);
+  return names;
+}
+
 std::string RegistryTree::Serialize() const {
   std::string out = std::string(kHeader) + "\n";
   for (const auto& [lower, key] : keys_) {

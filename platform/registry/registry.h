@@ -62,6 +62,9 @@ class RegistryTree {
   const RegistryValue* FindValue(std::string_view key, std::string_view name) const;
   // Names of the keys directly below `key`, in sorted order.
   std::vector<std::string> Subkeys(std::string_view key) const;
+  // Names of the values `key` holds, as they were created, sorted without
+  // regard to case; "" for the default value.
+  std::vector<std::string> ValueNames(std::string_view key) const;
 
   std::string Serialize() const;
   // False when `text` is not a store this code wrote.

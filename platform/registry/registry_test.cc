@@ -31,6 +31,17 @@ TEST(RegistryTreeTest, KeysAndValuesIgnoreCaseAndKeepTheirSpelling) {
   EXPECT_EQ(copy.FindValue("HKEY_CLASSES_ROOT\\CLSID\\{AB}\\MiscStatus", "1")->number, 0x20191u);
 }
 
+TEST(RegistryTreeTest, ValueNamesListWhatAKeyHoldsWithTheirSpelling) {
+  RegistryTree tree;
+  ASSERT_TRUE(tree.SetNumber("HKEY_CURRENT_USER\\Origins", "https://b.example", 0));
+  ASSERT_TRUE(tree.SetNumber("HKEY_CURRENT_USER\\Origins", "https://A.example:8443", 1));
+  ASSERT_TRUE(tree.SetText("HKEY_CURRENT_USER\\Origins", "", "default"));
+  ASSERT_TRUE(tree.SetText("HKEY_CURRENT_USER\\Origins\\Below", "not-listed", "x"));
+  EXPECT_EQ(tree.ValueNames("hkey_current_user\\origins"),
+            (std::vector<std::string>{"", "https://A.example:8443", "https://b.example"}));
+  EXPECT_TRUE(tree.ValueNames("HKEY_CURRENT_USER\\Nothing").empty());
+}
+
 TEST(RegistryTreeTest, DeleteTreeRemovesOnlyThatBranch) {
   RegistryTree tree;
   tree.CreateKey("R\\abc\\x");
