@@ -2,6 +2,7 @@
 
 #include <errno.h>
 #include <fcntl.h>
+#include <pwd.h>
 #include <stdlib.h>
 #include <string.h>
 #include <sys/stat.h>
@@ -89,6 +90,11 @@ bool ListHolds(const nlohmann::json& manifest, const char* key, const std::strin
 InstallEnvironment InstallEnvironment::FromProcess() {
   InstallEnvironment env;
   env.home = Getenv("HOME");
+  // Without a home, the password database's, rather than folders under "/".
+  if (env.home.empty() || env.home[0] != '/') {
+    const passwd* entry = getpwuid(getuid());
+    env.home = entry != nullptr && entry->pw_dir != nullptr ? entry->pw_dir : "";
+  }
   env.configHome = Getenv("XDG_CONFIG_HOME");
   // Relative values are to be ignored, as the base directory rules say.
   if (env.configHome.empty() || env.configHome[0] != '/') env.configHome = env.home + "/.config";

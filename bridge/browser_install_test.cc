@@ -82,6 +82,10 @@ TEST(BrowserInstallTest, FoldersFollowTheEnvironment) {
   config.Set(nullptr);
   env = InstallEnvironment::FromProcess();
   EXPECT_EQ(env.configHome, "/h/.config");
+  home.Set(nullptr);  // not under "/" then, but where the password database says
+  EXPECT_NE(InstallEnvironment::FromProcess().home, "");
+  EXPECT_NE(InstallEnvironment::FromProcess().configHome, "/.config");
+  home.Set("/h");
 
   std::vector<std::string> seen;
   for (const BrowserInfo& b : KnownBrowsers(env)) {

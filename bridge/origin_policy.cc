@@ -32,14 +32,15 @@ bool IsHostName(std::string_view host) {
   return !labelStart;
 }
 
-// "[...]" with lower-case hex digits, colons and the dots of an embedded
-// IPv4 address inside.
+// "[...]" with lower-case hex digits and colons inside: browsers write even
+// an embedded IPv4 address in hex.
 bool IsBracketedIpv6(std::string_view host) {
-  if (host.size() < 4 || host.size() > 41 || host.front() != '[' || host.back() != ']') {
+  constexpr size_t kLongest = 2 + 8 * 4 + 7;  // brackets, eight groups, seven colons
+  if (host.size() < 4 || host.size() > kLongest || host.front() != '[' || host.back() != ']') {
     return false;
   }
   return std::all_of(host.begin() + 1, host.end() - 1, [](char c) {
-    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || c == ':' || c == '.';
+    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || c == ':';
   });
 }
 
