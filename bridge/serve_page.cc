@@ -119,8 +119,13 @@ void ServeWithLoop(BridgeSession& session, const bool& browserGone) {
       if (fds[1].revents != 0) return;  // serving ended for another reason
       if (!ReadInto(decoder, post)) break;
     }
-    backend.Post([state] {
-      if (state->queue != nullptr) state->queue->End();
+    backend.Post([&backend, state] {
+      if (state->queue == nullptr) return;
+      state->queue->End();
+      // The page has gone while a request waits for the person: they
+      // leave its windows, so the controls are released before the
+      // browser gives up on the bridge.
+      if (state->queue->busy()) backend.DismissModalWindows();
     });
   });
   backend.RunUntilQuit();

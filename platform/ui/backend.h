@@ -73,6 +73,9 @@ class Backend {
   }
   virtual void RunUntilQuit() {}
   virtual void QuitLoop() {}
+  // Presses Escape on every open modal window, innermost first, as a
+  // person leaving would: for a program whose page has gone.
+  virtual void DismissModalWindows() {}
 };
 
 Backend& GetBackend();

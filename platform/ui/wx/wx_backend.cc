@@ -265,6 +265,14 @@ void WxBackend::RunUntilQuit() {
   quitLoop_ = outer;
 }
 
+void WxBackend::DismissModalWindows() {
+  // A copy: each window leaves the list as it ends.
+  std::vector<WxModal*> open = open_;
+  for (auto it = open.rbegin(); it != open.rend(); ++it) {
+    if (!(*it)->ended()) (*it)->AsUser().key("Escape");
+  }
+}
+
 void WxBackend::QuitLoop() {
   if (quitLoop_ != nullptr) quitLoop_->ScheduleExit();
 }

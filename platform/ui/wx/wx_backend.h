@@ -62,6 +62,7 @@ class WxBackend final : public Backend {
   bool Post(std::function<void()> task) override;
   void RunUntilQuit() override;
   void QuitLoop() override;
+  void DismissModalWindows() override;
 
   // For the backend's windows.
   bool ModalOpen() const { return !open_.empty(); }
