@@ -323,19 +323,34 @@ class Browser:
         page.navigate(url, timeout=timeout)
         return page
 
-    def process_ids(self):
-        """The ids of the processes in Chromium's process group (Chromium and
-        its helpers; a native host is found through its parent instead)."""
-        pids = []
+    def host_processes(self, host_path):
+        """The ids of the running processes of host_path that this Chromium
+        started (native hosts, one per open native port)."""
+        target = os.path.realpath(host_path)
+        found = []
         for entry in os.listdir('/proc'):
             if not entry.isdigit():
                 continue
             try:
-                if os.getpgid(int(entry)) == self.process.pid:
-                    pids.append(int(entry))
+                if os.path.realpath('/proc/%s/exe' % entry) != target:
+                    continue
             except OSError:
-                pass
-        return pids
+                continue
+            if self._descends_from_browser(int(entry)):
+                found.append(int(entry))
+        return found
+
+    def _descends_from_browser(self, pid):
+        while pid > 1:
+            if pid == self.process.pid:
+                return True
+            try:
+                with open('/proc/%d/stat' % pid) as f:
+                    # The parent follows the command name, which may hold spaces.
+                    pid = int(f.read().rsplit(')', 1)[1].split()[1])
+            except (OSError, ValueError, IndexError):
+                return False
+        return False
 
     # -- ending -----------------------------------------------------------
 
