@@ -8,7 +8,8 @@
 //
 //   create                      a new handle (1, 2, ...)
 //   get NAME                    "1001"; for NAME "Origin", the hello's origin;
-//                               for NAME "Fail", error 0x80020006
+//                               for "Handle", the control's handle;
+//                               for "Fail", error 0x80020006
 //   set, on, show, hide,
 //   release                     null
 //   call "Echo", V, ...         V
@@ -206,7 +207,10 @@ int main() {
       if (r.name == "\"Fail\"") {
         answer = Error(r.id, kUnknownName, "no such property");
       } else {
-        answer = Ok(r.id, r.name == "\"Origin\"" ? std::string_view(origin) : "\"1001\"");
+        std::string_view value = "\"1001\"";
+        if (r.name == "\"Origin\"") value = origin;
+        if (r.name == "\"Handle\"") value = r.ctrl;
+        answer = Ok(r.id, value);
       }
     } else if (r.op == "\"create\"") {
       answer = Ok(r.id, std::to_string(next_handle++));

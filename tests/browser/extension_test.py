@@ -15,6 +15,7 @@ import functools
 import http.server
 import json
 import os
+import shutil
 import sys
 import tempfile
 import threading
@@ -63,7 +64,7 @@ class LoopbackSite:
         with open(os.path.join(self.root, 'quiet.html'), 'wb') as f:
             f.write(b'<!doctype html><title>no calls</title>')
         handler = functools.partial(Quiet, directory=self.root)
-        self.server = http.server.ThreadingHTTPServer(('127.0.0.1', 0), handler)
+        self.server = QuietServer(('127.0.0.1', 0), handler)
         self.thread = threading.Thread(target=self.server.serve_forever, daemon=True)
         self.thread.start()
         self.origin = 'http://127.0.0.1:%d' % self.server.server_address[1]
@@ -72,10 +73,17 @@ class LoopbackSite:
     def close(self):
         self.server.shutdown()
         self.server.server_close()
+        shutil.rmtree(self.root, ignore_errors=True)
 
 
 class Quiet(http.server.SimpleHTTPRequestHandler):
     def log_message(self, *args):
+        pass
+
+
+class QuietServer(http.server.ThreadingHTTPServer):
+    # A tab closed mid-request is no failure of the test.
+    def handle_error(self, request, client_address):
         pass
 
 
@@ -217,11 +225,13 @@ class WithEchoHost(unittest.TestCase):
         result = self.run_in_page('''
           const a = await Sendwell.create('Echo.Ctrl'), b = await Sendwell.create('Echo.Ctrl');
           const seen = [];
+          const handle = await a.get('Handle');
           await a.on('Done', () => seen.push('a'));
+          await a.call('Fire', 'Done');
           await a.release();
-          await b.call('FireAt', 1, 'Done');
+          await b.call('FireAt', handle, 'Done');
           return seen;''')
-        self.assertEqual(result, [])
+        self.assertEqual(result, ['a'])
 
     def test_another_channel_offered_by_the_page_is_ignored(self):
         result = self.run_in_page('''
