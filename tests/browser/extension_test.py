@@ -257,7 +257,8 @@ class WithEchoHost(unittest.TestCase):
         for name in ('exit', 'queued'):
             self.assertEqual((result[name]['name'], result[name]['code']),
                              ('SendwellError', E_DISCONNECTED), name)
-            self.assertIn('Native host has exited', result[name]['message'])
+            # Chromium's own words vary with when it noticed the exit.
+            self.assertIn('bridge went away', result[name]['message'])
         self.assertEqual(result['after']['code'], E_UNEXPECTED)
         self.assertEqual(result['again'], '1001', 'a later create starts a new host')
 
