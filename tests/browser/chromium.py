@@ -136,10 +136,11 @@ class Browser:
       manifest (the extension then finds no bridge).
     env: the whole environment for Chromium and, through it, the host.
     headless: False opens real windows (run under Xvfb, DISPLAY set in env).
+    extra_args: more Chromium switches (--window-position=0,0, say).
     """
 
     def __init__(self, host=None, env=None, headless=True, chromium=None, window_size=(1024, 768),
-                 keep_profile=False, start_timeout=30, extension_dir=EXTENSION_DIR):
+                 keep_profile=False, start_timeout=30, extension_dir=EXTENSION_DIR, extra_args=()):
         self.chromium = chromium or find_chromium()
         if not self.chromium:
             raise BrowserError('no Chromium found (install Debian chromium or set SENDWELL_CHROMIUM)')
@@ -160,7 +161,7 @@ class Browser:
         args = [self.chromium, '--user-data-dir=' + self.profile, '--remote-debugging-pipe',
                 '--no-sandbox', '--load-extension=' + extension_dir,
                 '--disable-extensions-except=' + extension_dir,
-                '--window-size=%d,%d' % window_size] + QUIET_FLAGS
+                '--window-size=%d,%d' % window_size] + QUIET_FLAGS + list(extra_args)
         if headless:
             args.append('--headless=new')
         args.append('about:blank')
