@@ -165,7 +165,7 @@ std::string Event(std::string_view ctrl, const std::vector<std::string_view>& ar
   std::string out = "{\"event\":";
   out += args[0];
   out += ",\"ctrl\":";
-  out += ctrl;
+  out += ctrl.empty() ? "null" : ctrl;
   out += ",\"args\":[";
   for (size_t i = 1; i < args.size(); ++i) {
     if (i > 1) out += ',';
