@@ -55,5 +55,20 @@
     event.stopImmediatePropagation();
   }
 
+  // A page left for the back-forward cache keeps its scripts but must not
+  // keep its bridge: Firefox would hold the connection open until the entry
+  // is evicted. Controls do not survive this; a page shown again learns so.
+  window.addEventListener('pagehide', () => {
+    if (!worker) return;
+    const port = worker;
+    worker = null;
+    port.disconnect();
+    pagePort.postMessage({
+      type: 'disconnected',
+      code: E_DISCONNECTED,
+      message: 'The page was left, which closed its Sendwell bridge',
+    });
+  });
+
   window.addEventListener('message', onWindowMessage, true);
 })();

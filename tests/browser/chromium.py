@@ -81,6 +81,31 @@ def write_host_manifest(directory, host_path):
     return path
 
 
+def descendant_processes(root_pid, executable):
+    """The ids of the live processes running executable that descend from root_pid."""
+    target = os.path.realpath(executable)
+    found = []
+    for entry in os.listdir('/proc'):
+        if not entry.isdigit():
+            continue
+        try:
+            if os.path.realpath('/proc/%s/exe' % entry) != target:
+                continue
+        except OSError:
+            continue
+        pid = int(entry)
+        while pid > 1 and pid != root_pid:
+            try:
+                with open('/proc/%d/stat' % pid) as f:
+                    # The parent follows the command name, which may hold spaces.
+                    pid = int(f.read().rsplit(')', 1)[1].split()[1])
+            except (OSError, ValueError, IndexError):
+                break
+        if pid == root_pid:
+            found.append(int(entry))
+    return found
+
+
 class Page:
     """One tab, attached through a flat CDP session."""
 
@@ -327,31 +352,7 @@ class Browser:
     def host_processes(self, host_path):
         """The ids of the running processes of host_path that this Chromium
         started (native hosts, one per open native port)."""
-        target = os.path.realpath(host_path)
-        found = []
-        for entry in os.listdir('/proc'):
-            if not entry.isdigit():
-                continue
-            try:
-                if os.path.realpath('/proc/%s/exe' % entry) != target:
-                    continue
-            except OSError:
-                continue
-            if self._descends_from_browser(int(entry)):
-                found.append(int(entry))
-        return found
-
-    def _descends_from_browser(self, pid):
-        while pid > 1:
-            if pid == self.process.pid:
-                return True
-            try:
-                with open('/proc/%d/stat' % pid) as f:
-                    # The parent follows the command name, which may hold spaces.
-                    pid = int(f.read().rsplit(')', 1)[1].split()[1])
-            except (OSError, ValueError, IndexError):
-                return False
-        return False
+        return descendant_processes(self.process.pid, host_path)
 
     # -- ending -----------------------------------------------------------
 
