@@ -126,6 +126,24 @@ class Page:
             raise BrowserError('loading %s failed: %s' % (url, result['errorText']))
         self.browser._await_expected(loaded, timeout, 'the load event of %s' % url)
 
+    def back(self, timeout=30):
+        """Goes one step back in the tab's history and returns once that
+        document is complete (loaded again, or shown from the cache)."""
+        history = self.send('Page.getNavigationHistory', timeout=timeout)
+        entry = history['entries'][history['currentIndex'] - 1]
+        self.send('Page.navigateToHistoryEntry', {'entryId': entry['id']}, timeout=timeout)
+        deadline = time.monotonic() + timeout
+        while True:
+            try:
+                if self.evaluate('location.href + " " + document.readyState',
+                                 timeout=timeout) == entry['url'] + ' complete':
+                    return
+            except BrowserError:
+                pass  # the old document went away under the script
+            if time.monotonic() > deadline:
+                raise BrowserError('going back to %s took over %ss' % (entry['url'], timeout))
+            time.sleep(0.05)
+
     def evaluate(self, expression, timeout=30):
         """Runs expression in the page, awaits it if it is a promise, and
         returns its value as JSON. A throw or a rejection raises

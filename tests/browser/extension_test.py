@@ -291,6 +291,19 @@ class WithEchoHost(unittest.TestCase):
                 if leave == 'navigate':
                     page.close()
 
+    def test_a_page_shown_again_from_the_cache_learns_its_controls_are_gone(self):
+        self.page.evaluate('''Sendwell.create('Echo.Ctrl').then((c) => {
+          window.kept = c; return c.get('Acct'); })''')
+        self.page.navigate(site.origin + '/quiet.html')
+        self.page.back()
+        if self.page.evaluate('window.kept === undefined'):
+            self.skipTest('%s loaded the page again instead of keeping it' % browser_name)
+        result = self.page.evaluate(settle('''
+          return [await settle(window.kept.get('Acct')),
+                  await (await Sendwell.create('Echo.Ctrl')).get('Acct')];'''))
+        self.assertEqual(result[0]['code'], E_UNEXPECTED)
+        self.assertEqual(result[1], '1001')
+
     def test_a_page_that_never_calls_starts_no_host(self):
         self.page.evaluate('window.earlyGet')  # the head script's call: its host is up
         self.page.close()

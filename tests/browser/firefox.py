@@ -83,6 +83,10 @@ class Page:
         self._select()
         self.browser.send('WebDriver:Navigate', {'url': url}, timeout=timeout)
 
+    def back(self, timeout=30):
+        self._select()
+        self.browser.send('WebDriver:Back', timeout=timeout)
+
     def evaluate(self, expression, timeout=30):
         """Runs expression in the page and returns its (awaited) value."""
         self._select()
