@@ -96,22 +96,24 @@ def prepare_ours(build, work, origin):
         return None, 'no %s' % bridge
     env = dict(os.environ, TMPDIR=work, SENDWELL_HEADLESS='1',
                SENDWELL_REGISTRY=os.path.join(work, 'registry'))
-    steps = [
-        [os.path.join(build, 'host', 'sendwell-host'), '--register',
-         os.path.join(build, 'SendwellNewGUI.OCX')],
-        [bridge, '--allow', origin],
-    ]
-    for step in steps:
-        done = subprocess.run(step, env=env, capture_output=True, text=True, timeout=60)
-        if done.returncode != 0:
-            return None, '%s failed: %s' % (' '.join(step), (done.stderr or done.stdout).strip())
+    host = os.path.join(build, 'host', 'sendwell-host')
+    register = [host, '--register', os.path.join(build, 'SendwellNewGUI.OCX')]
+    done = subprocess.run(register, env=env, capture_output=True, text=True, timeout=60)
+    if done.returncode != 0:
+        return None, '%s failed: %s' % (' '.join(register), (done.stderr or done.stdout).strip())
+    # Allowed beforehand, so no question box waits for an answer mid-run.
+    done = subprocess.run([bridge, '--allow', origin], env=env, capture_output=True, text=True,
+                          stdin=subprocess.DEVNULL, timeout=60)
+    if done.returncode != 0:
+        print('note: sendwell-bridge --allow %s failed (%s); going on' %
+              (origin, (done.stderr or done.stdout).strip() or 'exit %d' % done.returncode))
     return Side('ours', bridge, env), None
 
 
 def main():
     parser = argparse.ArgumentParser(description=__doc__.split('\n')[0])
     parser.add_argument('--build', default=os.path.join(ROOT, 'build'))
-    parser.add_argument('--rounds', type=int, default=3)
+    parser.add_argument('--rounds', type=int, default=5)
     parser.add_argument('--calls', type=int, default=3000)
     args = parser.parse_args()
     build = os.path.abspath(args.build)
