@@ -12,6 +12,10 @@ const api = typeof browser !== 'undefined' ? browser : chrome;
 const HOST_NAME = 'org.sendwell.bridge';
 const E_DISCONNECTED = 0x800706ba;
 const E_TYPE_MISMATCH = 0x80020005;
+const E_TOO_LARGE = 0x8007007a;
+// The bridge ends the connection on a longer message, and every control of
+// the page with it; such a request is refused here instead.
+const MAX_MESSAGE_BYTES = 1024 * 1024;
 
 // The fields each operation carries besides its id.
 const OPERATIONS = {
@@ -47,6 +51,13 @@ function buildRequest(id, m) {
     }
   }
   return {request: out};
+}
+
+function tooLarge(request) {
+  const text = JSON.stringify(request);
+  // A UTF-16 unit is at most three bytes of UTF-8: most requests need no count.
+  if (text.length * 3 <= MAX_MESSAGE_BYTES) return false;
+  return new TextEncoder().encode(text).length > MAX_MESSAGE_BYTES;
 }
 
 function senderOrigin(sender) {
@@ -101,6 +112,11 @@ class PageSession {
     if (built.error) {
       this.postToPage({type: 'answer', id: m.id, ok: false, code: E_TYPE_MISMATCH,
                        message: 'Sendwell: ' + built.error});
+      return;
+    }
+    if (tooLarge(built.request)) {
+      this.postToPage({type: 'answer', id: m.id, ok: false, code: E_TOO_LARGE,
+                       message: 'Sendwell: the request is larger than the bridge takes (1 MiB)'});
       return;
     }
     if (!this.native) this.openNative();

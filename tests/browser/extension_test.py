@@ -32,6 +32,7 @@ E_TYPE_MISMATCH = 0x80020005
 E_EXCEPTION = 0x80020009
 E_UNEXPECTED = 0x8000FFFF
 E_DISCONNECTED = 0x800706BA
+E_TOO_LARGE = 0x8007007A
 
 # The head's script runs right after document_start, before anything else
 # the page does: what it sees is what any page script sees first.
@@ -208,6 +209,16 @@ class WithEchoHost(unittest.TestCase):
                 self.assertTrue(result['isError'])
                 self.assertEqual(result['code'], code)
                 self.assertTrue(result['message'])
+
+    def test_a_request_too_large_for_the_bridge_is_refused_and_loses_nothing(self):
+        result = self.run_in_page('''
+          const ctrl = await Sendwell.create('Echo.Ctrl');
+          const big = 'x'.repeat(1024 * 1024), justFits = '\u00e9'.repeat(400 * 1024);
+          return [await settle(ctrl.set('Acct', big)), await settle(ctrl.set('Acct', justFits)),
+                  await ctrl.get('Acct')];''')
+        self.assertEqual((result[0]['ok'], result[0]['code']), (False, E_TOO_LARGE))
+        self.assertEqual(result[1], {'ok': True, 'value': None})
+        self.assertEqual(result[2], '1001', 'the control outlives the refused request')
 
     def test_released_control_refuses_calls(self):
         result = self.run_in_page('''
