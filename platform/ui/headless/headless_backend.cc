@@ -26,6 +26,11 @@ class HeadlessPage final : public PageWindow {
   }
   void Close() override { closed_ = true; }
   bool closed() override { return closed_; }
+  void SetVisible(bool visible) override {
+    visible_ = visible;
+    if (visible) closed_ = false;
+  }
+  bool visible() override { return visible_ && !closed_; }
   void SetTitle(const std::string& title) override { title_ = title; }
   std::string title() const override { return title_; }
 
@@ -33,6 +38,7 @@ class HeadlessPage final : public PageWindow {
   std::string title_;
   COLORREF background_ = 0xFFFFFF;
   bool closed_ = false;
+  bool visible_ = true;
 };
 
 class HeadlessControlWindow final : public ControlWindow {

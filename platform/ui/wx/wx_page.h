@@ -35,6 +35,8 @@ class WxPage final : public PageWindow {
   void PaintBackground(Bitmap& canvas, int originX, int originY) override;
   void Close() override;
   bool closed() override { return closed_; }
+  void SetVisible(bool visible) override;
+  bool visible() override;
   std::string title() const override;
   void SetTitle(const std::string& title) override;
 
