@@ -179,7 +179,7 @@ int RunBridgeAdmin(const BridgeCommand& command, const InstallEnvironment& env, 
       out << kBridgeUsage;
       return kAdminSucceeded;
     case Mode::kVersion:
-      out << "sendwell-bridge " << kBridgeVersion << "\nnative messaging host " << kNativeHostName
+      out << "sendwell-bridge " << SENDWELL_VERSION << "\nnative messaging host " << kNativeHostName
           << " for " << kExtensionOrigin << " and " << kGeckoExtensionId << "\n";
       return kAdminSucceeded;
     case Mode::kServe:

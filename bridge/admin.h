@@ -13,8 +13,6 @@ constexpr int kAdminSucceeded = 0;
 constexpr int kAdminFailed = 1;
 constexpr int kAdminUsage = 2;
 
-constexpr char kBridgeVersion[] = "1.0.0";
-
 // On the process's own environment, stdout and stderr.
 int RunBridgeAdmin(const BridgeCommand& command);
 // Results go to `out`, failures and refusals to `err`.

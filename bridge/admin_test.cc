@@ -229,7 +229,7 @@ TEST_F(AdminTest, HelpAndVersion) {
   EXPECT_EQ(Run({"--help"}), 0);
   EXPECT_EQ(out(), kBridgeUsage);
   EXPECT_EQ(Run({"--version"}), 0);
-  EXPECT_NE(out().find("sendwell-bridge "), std::string::npos);
+  EXPECT_EQ(out().find("sendwell-bridge " SENDWELL_VERSION "\n"), 0u);
   EXPECT_NE(out().find(kExtensionOrigin), std::string::npos);
 }
 
