@@ -79,7 +79,8 @@ int InstallInto(const BridgeCommand& command, const InstallEnvironment& env, std
                 std::ostream& err) {
   std::string error;
   ManifestForm form = command.firefox ? ManifestForm::kFirefox : ManifestForm::kChromium;
-  if (!WriteManifest(command.folder, form, env.bridgePath, &error)) {
+  const std::string& bridge = command.bridgePath.empty() ? env.bridgePath : command.bridgePath;
+  if (!WriteManifest(command.folder, form, bridge, &error)) {
     err << "sendwell-bridge: " << error << "\n";
     return kAdminFailed;
   }

@@ -265,7 +265,7 @@ bool BridgeSession::Show(Control& control, ErrorText* error) {
     error->Set("the control's window cannot be opened");
     return false;
   }
-  // SETTITLE window->SetTitle(origin_);
+  window->SetTitle(origin_);
   control.window = window;
   HRESULT hr = control.object->DoVerb(OLEIVERB_INPLACEACTIVATE, window, 0, 0);
   if (FAILED(hr)) {

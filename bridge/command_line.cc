@@ -5,7 +5,7 @@
 const char kBridgeUsage[] =
     "usage: sendwell-bridge --install [--system]\n"
     "       sendwell-bridge --uninstall [--system]\n"
-    "       sendwell-bridge --install-into DIR [--firefox]\n"
+    "       sendwell-bridge --install-into DIR [--firefox] [--path BRIDGE]\n"
     "       sendwell-bridge --doctor\n"
     "       sendwell-bridge --allow ORIGIN | --deny ORIGIN | --forget ORIGIN\n"
     "       sendwell-bridge --origins\n"
@@ -14,7 +14,8 @@ const char kBridgeUsage[] =
     "                  (--system: for everyone; needs root)\n"
     "  --uninstall     remove what --install wrote\n"
     "  --install-into  write the browser's manifest into DIR (a profile's\n"
-    "                  NativeMessagingHosts folder); --firefox: Firefox's form\n"
+    "                  NativeMessagingHosts folder); --firefox: Firefox's form;\n"
+    "                  --path: name BRIDGE, where a package installs it\n"
     "  --doctor        say, for each browser, whether it can start the bridge\n"
     "  --allow, --deny remember that pages of ORIGIN (https://host[:port]) may,\n"
     "                  or may not, use Sendwell; --forget asks again next time\n"
@@ -107,14 +108,25 @@ bool ParseBridgeCommandLine(const std::vector<std::string>& args, BridgeCommand*
     return true;
   }
   if (first == "--install-into") {
-    bool shapeOk = args.size() == 2 || (args.size() == 3 && args[2] == "--firefox");
-    if (!shapeOk || args[1].empty() || args[1].starts_with("--")) {
-      *error = "--install-into takes a folder, then optionally --firefox";
+    if (args.size() < 2 || args[1].empty() || args[1].starts_with("--")) {
+      *error = "--install-into takes a folder, then optionally --firefox and --path BRIDGE";
       return false;
     }
     command->mode = Mode::kInstallInto;
     command->folder = args[1];
-    command->firefox = args.size() == 3;
+    for (size_t i = 2; i < args.size(); ++i) {
+      if (args[i] == "--firefox" && !command->firefox) {
+        command->firefox = true;
+      } else if (args[i] == "--path" && command->bridgePath.empty() && i + 1 < args.size() &&
+                 args[i + 1].starts_with("/")) {
+        command->bridgePath = args[++i];
+      } else {
+        *error =
+            "--install-into takes a folder, then optionally --firefox and --path BRIDGE "
+            "(an absolute path)";
+        return false;
+      }
+    }
     return true;
   }
   *error = first.starts_with("-") ? "unknown option " + first : "unexpected argument " + first;

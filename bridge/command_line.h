@@ -7,7 +7,7 @@
 // A person runs it to administer it:
 //
 //   sendwell-bridge --allow ORIGIN | --deny ORIGIN | --forget ORIGIN | --origins
-//   sendwell-bridge --install-into DIR [--firefox]
+//   sendwell-bridge --install-into DIR [--firefox] [--path BRIDGE]
 //   sendwell-bridge --install [--system] | --uninstall [--system]
 //   sendwell-bridge --doctor | --help | --version
 #ifndef SENDWELL_BRIDGE_COMMAND_LINE_H_
@@ -38,6 +38,9 @@ struct BridgeCommand {
   std::string folder;    // kInstallInto
   bool firefox = false;  // kInstallInto: Firefox's form of the manifest
   bool system = false;   // kInstall, kUninstall: the system-wide folders
+  // kInstallInto: the bridge the manifest names, when not this one (a
+  // package's manifests name where the package installs it).
+  std::string bridgePath;
 };
 
 extern const char kBridgeUsage[];

@@ -19,32 +19,34 @@ TEST(BridgeCommandLineTest, AcceptsWhatBrowsersAndPeopleRun) {
   };
   const Case cases[] = {
       {{"chrome-extension://nfjeohmglppjldafdneflgohmfchfoin/"},
-       {Mode::kServe, "chrome-extension://nfjeohmglppjldafdneflgohmfchfoin/", "", "", false,
-        false}},
+       {Mode::kServe, "chrome-extension://nfjeohmglppjldafdneflgohmfchfoin/", "", "", false, false,
+        ""}},
       {{"chrome-extension://nfjeohmglppjldafdneflgohmfchfoin/", "--parent-window=4711"},
-       {Mode::kServe, "chrome-extension://nfjeohmglppjldafdneflgohmfchfoin/", "", "", false,
-        false}},
+       {Mode::kServe, "chrome-extension://nfjeohmglppjldafdneflgohmfchfoin/", "", "", false, false,
+        ""}},
       {{"/usr/lib/mozilla/native-messaging-hosts/org.sendwell.bridge.json",
         "sendwell@sendwell.org"},
-       {Mode::kServe, "sendwell@sendwell.org", "", "", false, false}},
+       {Mode::kServe, "sendwell@sendwell.org", "", "", false, false, ""}},
       {{"--allow", "https://docs.example.com"},
-       {Mode::kAllow, "", "https://docs.example.com", "", false, false}},
+       {Mode::kAllow, "", "https://docs.example.com", "", false, false, ""}},
       {{"--deny", "http://localhost:8080"},
-       {Mode::kDeny, "", "http://localhost:8080", "", false, false}},
+       {Mode::kDeny, "", "http://localhost:8080", "", false, false, ""}},
       {{"--forget", "https://a.example"},
-       {Mode::kForget, "", "https://a.example", "", false, false}},
-      {{"--origins"}, {Mode::kOrigins, "", "", "", false, false}},
+       {Mode::kForget, "", "https://a.example", "", false, false, ""}},
+      {{"--origins"}, {Mode::kOrigins, "", "", "", false, false, ""}},
       {{"--install-into", "p/NativeMessagingHosts"},
-       {Mode::kInstallInto, "", "", "p/NativeMessagingHosts", false, false}},
-      {{"--install-into", "p", "--firefox"}, {Mode::kInstallInto, "", "", "p", true, false}},
-      {{"--install"}, {Mode::kInstall, "", "", "", false, false}},
-      {{"--install", "--system"}, {Mode::kInstall, "", "", "", false, true}},
-      {{"--uninstall"}, {Mode::kUninstall, "", "", "", false, false}},
-      {{"--uninstall", "--system"}, {Mode::kUninstall, "", "", "", false, true}},
-      {{"--doctor"}, {Mode::kDoctor, "", "", "", false, false}},
-      {{"--help"}, {Mode::kHelp, "", "", "", false, false}},
-      {{"-h"}, {Mode::kHelp, "", "", "", false, false}},
-      {{"--version"}, {Mode::kVersion, "", "", "", false, false}},
+       {Mode::kInstallInto, "", "", "p/NativeMessagingHosts", false, false, ""}},
+      {{"--install-into", "p", "--firefox"}, {Mode::kInstallInto, "", "", "p", true, false, ""}},
+      {{"--install-into", "p", "--path", "/usr/bin/sendwell-bridge", "--firefox"},
+       {Mode::kInstallInto, "", "", "p", true, false, "/usr/bin/sendwell-bridge"}},
+      {{"--install"}, {Mode::kInstall, "", "", "", false, false, ""}},
+      {{"--install", "--system"}, {Mode::kInstall, "", "", "", false, true, ""}},
+      {{"--uninstall"}, {Mode::kUninstall, "", "", "", false, false, ""}},
+      {{"--uninstall", "--system"}, {Mode::kUninstall, "", "", "", false, true, ""}},
+      {{"--doctor"}, {Mode::kDoctor, "", "", "", false, false, ""}},
+      {{"--help"}, {Mode::kHelp, "", "", "", false, false, ""}},
+      {{"-h"}, {Mode::kHelp, "", "", "", false, false, ""}},
+      {{"--version"}, {Mode::kVersion, "", "", "", false, false, ""}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(Joined(c.args));
@@ -57,6 +59,7 @@ TEST(BridgeCommandLineTest, AcceptsWhatBrowsersAndPeopleRun) {
     EXPECT_EQ(command.folder, c.expected.folder);
     EXPECT_EQ(command.firefox, c.expected.firefox);
     EXPECT_EQ(command.system, c.expected.system);
+    EXPECT_EQ(command.bridgePath, c.expected.bridgePath);
   }
 }
 
@@ -83,6 +86,8 @@ TEST(BridgeCommandLineTest, RejectsEverythingElseWithAReason) {
       {{"--install-into"}, "--install-into takes a folder"},
       {{"--install-into", "--firefox"}, "--install-into takes a folder"},
       {{"--install-into", "d", "--system"}, "--install-into takes a folder"},
+      {{"--install-into", "d", "--path"}, "--install-into takes a folder"},
+      {{"--install-into", "d", "--path", "bin/sendwell-bridge"}, "--install-into takes a folder"},
       {{"--serve"}, "unknown option --serve"},
       {{"page.js"}, "unexpected argument page.js"},
   };
