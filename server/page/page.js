@@ -8,6 +8,7 @@
 (function () {
   const kProgId = "SENDWELL.SendwellCtrl.2";
   const kBridgeMissing = 0x800706ba;
+  const kControlGone = 0x8000ffff;  // the page never releases it: its bridge went away
   const kNotAllowed = 0x80070005;
   // The file list offers these types; codes and names in the same order.
   const kDocTypes = "INV|RPT|OTH";
@@ -47,7 +48,7 @@
       notice("Something went wrong: " + String((error && error.message) || error));
       return;
     }
-    if (error.code === kBridgeMissing) {
+    if (error.code === kBridgeMissing || error.code === kControlGone) {
       // Whatever the control held is gone with the bridge.
       ctrl = null;
       shown = false;
@@ -175,14 +176,14 @@
     if (wanted.acct === "" || wanted.subAcct === "") return;
     localStorage.setItem("sendwell.account", JSON.stringify(wanted));
     await run(async () => {
-      account = null;
+      // The list needs only the service; it shows even when Sendwell cannot start.
+      account = wanted;
+      status("Account " + wanted.acct + " is open.");
+      await listDocuments();
       if (window.Sendwell !== undefined) {
         await setUp(wanted);
         notice();
       }
-      account = wanted;
-      status("Account " + wanted.acct + " is open.");
-      await listDocuments();
     });
   }
 
