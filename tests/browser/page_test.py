@@ -159,7 +159,7 @@ class PageTest(unittest.TestCase):
         result = page.evaluate(caught(CREATE % (js(self.world.host_port), js('ACME-7')) + """
           const errors = [];
           for (const attempt of [() => ctrl.get("Acount"), () => ctrl.set("Nope", 1),
-                                 () => ctrl.call("Sendfiles2"), () => ctrl.on("SendFilesDone")]) {
+                                 () => ctrl.call("Sendfiles2"), () => ctrl.on("SendFilesDone", () => {})]) {
             try { await attempt(); errors.push(null); }
             catch (e) { errors.push([e.name, e.code, e.message]); }
           }

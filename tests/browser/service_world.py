@@ -81,7 +81,11 @@ class World:
             raise
 
     def _register(self):
-        subprocess.run([HOST, '--register', MODULE], env=self._env(), check=True, timeout=60,
+        # Loading the module makes a workspace; the bridge's must start absent.
+        env = self._env()
+        env['TMPDIR'] = os.path.join(self.dir, 'register')
+        os.makedirs(env['TMPDIR'])
+        subprocess.run([HOST, '--register', MODULE], env=env, check=True, timeout=60,
                        stdout=subprocess.DEVNULL)
 
     def _start_server(self, timeout=30):
@@ -116,6 +120,9 @@ class World:
             env['SENDWELL_HEADLESS'] = '1'
             env.pop('DISPLAY', None)
             env.pop('WAYLAND_DISPLAY', None)
+        else:
+            # No session bus here to keep GTK's settings in.
+            env.setdefault('GSETTINGS_BACKEND', 'memory')
         return env
 
     def play(self, script):
