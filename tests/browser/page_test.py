@@ -134,6 +134,14 @@ class PageTest(unittest.TestCase):
         self.assertEqual(copy, documents[HOSTILE_NAME])
         self.assertEqual(sha256(copy), stored[HOSTILE_NAME]['sha256'])
 
+        # The drop window comes and goes.
+        for caption in ('Hide drop window', 'Show drop window'):
+            page.evaluate("document.getElementById('show').click()")
+            self.settle(page, lambda s: True, what='the drop window')
+            self.assertEqual(page.evaluate("document.getElementById('show').textContent"),
+                             caption)
+        self.assertEqual(page.evaluate(STATE)['notice'], '')
+
     def test_a_refused_site_may_not_create_the_control_and_nothing_is_made(self):
         self.world.play(answer_origin(IDNO))
         page = self.browser().open_page(self.world.base + '/')
