@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 
+#include "host/control_calls.h"
 #include "host/event_sink.h"
 #include "host/hresult_text.h"
 #include "host/ids_binding.h"
@@ -34,140 +35,39 @@ constexpr char kDetachEvent[] = "detachEvent";
 // ---- C++ helpers: they may hold strings and COM pointers, never call into
 // the engine, and report through an ErrorText.
 
-enum class Lookup { kFound, kUnknown, kFailed };
-
 std::string NameOf(const char* name, size_t length) {
   return Utf8FromJs(std::string_view(name, length));
 }
 
-std::string ControlName(ScriptedControl* control) {
-  return control->progid().empty() ? std::string("the object") : control->progid();
-}
-
-ScriptedControl* LiveControl(ScriptHost& host, uint32_t id, ErrorText* error) {
-  ScriptedControl* control = host.FindControl(id);
-  if (control == nullptr || control->dispatch() == nullptr) {
-    error->Set("the control has been released");
-    return nullptr;
-  }
-  return control;
-}
-
 Lookup LookUpMember(ScriptHost& host, uint32_t id, const char* name, size_t length,
                     MemberInfo* member, ErrorText* error) {
-  ScriptedControl* control = LiveControl(host, id, error);
-  if (control == nullptr) return Lookup::kFailed;
-  std::string text = NameOf(name, length);
-  HRESULT hr = control->FindMember(text, member);
-  if (SUCCEEDED(hr)) return Lookup::kFound;
-  if (hr == DISP_E_UNKNOWNNAME) {
-    error->Format("'%s' is not a property or method of %s: %s", text.c_str(),
-                  ControlName(control).c_str(), DescribeHResult(hr).c_str());
-    return Lookup::kUnknown;
-  }
-  error->Format("%s: cannot look up '%s': %s", ControlName(control).c_str(), text.c_str(),
-                DescribeHResult(hr).c_str());
-  return Lookup::kFailed;
-}
-
-// What a script may give a property of `type`, for a failed conversion.
-std::string ValueTheTypeTakes(VARTYPE type) {
-  switch (type) {
-    case VT_I4:
-      return "a long: a whole number from -2147483648 to 2147483647";
-    case VT_BSTR:
-      return "a BSTR: a string, or a number or boolean to turn into one";
-    case VT_BOOL:
-      return "a VARIANT_BOOL: true or false (or a number, 0 for false)";
-    default:
-      return "";
-  }
-}
-
-void DescribeInvokeFailure(const std::string& what, HRESULT hr, const std::string& exception,
-                           ErrorText* error) {
-  if (hr == DISP_E_EXCEPTION && !exception.empty()) {
-    error->Format("%s: %s: %s", what.c_str(), DescribeHResult(hr).c_str(), exception.c_str());
-  } else {
-    error->Format("%s: %s", what.c_str(), DescribeHResult(hr).c_str());
-  }
+  return LookUpMember(host.FindControl(id), NameOf(name, length), member, error);
 }
 
 bool GetProperty(ScriptHost& host, uint32_t id, DISPID dispid, const char* name, size_t length,
                  VARIANT* value, ErrorText* error) {
-  ScriptedControl* control = LiveControl(host, id, error);
-  if (control == nullptr) return false;
-  std::string exception;
-  HRESULT hr = control->GetProperty(dispid, value, &exception);
-  if (SUCCEEDED(hr)) return true;
-  VariantClear(value);
-  DescribeInvokeFailure("reading " + NameOf(name, length), hr, exception, error);
-  return false;
+  return GetProperty(host.FindControl(id), dispid, NameOf(name, length), value, error);
 }
 
-// Appends "; NAME takes TYPE" to a value that did not convert.
 void AddTheTypeTaken(ScriptHost& host, uint32_t id, DISPID dispid, const char* name, size_t length,
                      ErrorText* error) {
-  ScriptedControl* control = host.FindControl(id);
-  std::string takes = control ? ValueTheTypeTakes(control->PropertyType(dispid)) : "";
-  if (takes.empty()) return;
-  std::string reason = error->text;
-  error->Format("%s; %s takes %s", reason.c_str(), NameOf(name, length).c_str(), takes.c_str());
+  AddTheTypeTaken(host.FindControl(id), dispid, NameOf(name, length), error);
 }
 
-// Clears `value`.
 bool PutProperty(ScriptHost& host, uint32_t id, DISPID dispid, const char* name, size_t length,
                  VARIANT* value, ErrorText* error) {
-  ScriptedControl* control = LiveControl(host, id, error);
-  std::string exception;
-  HRESULT hr = control ? control->PutProperty(dispid, value, &exception) : E_UNEXPECTED;
-  VariantClear(value);
-  if (control == nullptr) return false;
-  if (SUCCEEDED(hr)) return true;
-  DescribeInvokeFailure("setting " + NameOf(name, length), hr, exception, error);
-  if (hr == DISP_E_TYPEMISMATCH || hr == DISP_E_OVERFLOW) {
-    AddTheTypeTaken(host, id, dispid, name, length, error);
-  }
-  return false;
+  return PutProperty(host.FindControl(id), dispid, NameOf(name, length), value, error);
 }
 
-// Clears `args`.
 bool CallMethod(ScriptHost& host, uint32_t id, DISPID dispid, const char* name, size_t length,
                 VARIANT* args, uint32_t count, VARIANT* result, ErrorText* error) {
-  ScriptedControl* control = LiveControl(host, id, error);
-  std::string exception;
-  uint32_t argError = UINT32_MAX;
-  HRESULT hr = control ? control->CallMethod(dispid, args, count, result, &exception, &argError)
-                       : E_UNEXPECTED;
-  for (uint32_t i = 0; i < count; ++i) VariantClear(&args[i]);
-  if (control == nullptr) return false;
-  if (SUCCEEDED(hr)) return true;
-  VariantClear(result);
-  std::string what = NameOf(name, length);
-  // argError counts from the last argument, as rgvarg does.
-  if ((hr == DISP_E_TYPEMISMATCH || hr == DISP_E_OVERFLOW) && argError < count) {
-    what = "argument " + std::to_string(count - argError) + " of " + what;
-  }
-  DescribeInvokeFailure(what, hr, exception, error);
-  return false;
+  return CallMethod(host.FindControl(id), dispid, NameOf(name, length), args, count, result, error);
 }
 
 bool CreateControl(ScriptHost& host, const char* progid, size_t length, uint32_t* id,
                    ErrorText* error) {
-  std::string text = NameOf(progid, length);
   std::unique_ptr<ScriptedControl> control;
-  HRESULT hr = ScriptedControl::Create(text, &control);
-  if (hr == CO_E_CLASSSTRING || hr == REGDB_E_CLASSNOTREG) {
-    error->Format(
-        "cannot create '%s': %s; no registered module makes it: run "
-        "sendwell-host --register PATH/SendwellNewGUI.OCX first",
-        text.c_str(), DescribeHResult(hr).c_str());
-    return false;
-  }
-  if (FAILED(hr)) {
-    error->Format("cannot create '%s': %s", text.c_str(), DescribeHResult(hr).c_str());
-    return false;
-  }
+  if (!CreateControl(NameOf(progid, length), &control, error)) return false;
   *id = host.AdoptControl(std::move(control));
   return true;
 }
@@ -178,32 +78,14 @@ void DeliverEvent(ScriptHost& host, uint32_t id, DISPID event, DISPPARAMS* param
 // reach this host.
 bool FindEvent(ScriptHost& host, uint32_t id, const char* name, size_t length, bool connect,
                DISPID* dispid, ErrorText* error) {
-  ScriptedControl* control = LiveControl(host, id, error);
-  if (control == nullptr) return false;
-  std::string text = NameOf(name, length);
-  HRESULT hr = control->FindEvent(text, dispid);
-  if (hr == DISP_E_UNKNOWNNAME) {
-    error->Format("'%s' is not an event of %s: %s", text.c_str(), ControlName(control).c_str(),
-                  DescribeHResult(hr).c_str());
-    return false;
-  }
-  if (FAILED(hr)) {
-    error->Format("%s has no events to attach '%s' to: %s", ControlName(control).c_str(),
-                  text.c_str(), DescribeHResult(hr).c_str());
-    return false;
-  }
+  ScriptedControl* control = host.FindControl(id);
+  if (!FindEvent(control, NameOf(name, length), dispid, error)) return false;
   if (!connect) return true;
   ScriptHost* owner = &host;
-  auto* sink = new EventSink(
-      [owner, id](DISPID event, DISPPARAMS* params) { DeliverEvent(*owner, id, event, params); });
-  hr = control->ConnectEvents(sink);
-  sink->Release();
-  if (FAILED(hr)) {
-    error->Format("cannot connect to the events of %s: %s", ControlName(control).c_str(),
-                  DescribeHResult(hr).c_str());
-    return false;
-  }
-  return true;
+  return ConnectEvents(
+      control,
+      [owner, id](DISPID event, DISPPARAMS* params) { DeliverEvent(*owner, id, event, params); },
+      error);
 }
 
 // "<prefix><name>: <error>".

@@ -2,6 +2,7 @@
 // process with this test process's TMPDIR and registry, against the built
 // module (and, for events, a small test module that fires on demand).
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdlib>
@@ -87,6 +88,30 @@ TEST_F(HostTest, RegistersTwiceAndUnregisters) {
   EXPECT_NE(orphan.err.find("run sendwell-host --register PATH/SendwellNewGUI.OCX"),
             std::string::npos)
       << orphan;
+}
+
+// An installed package's maintainer script registers as root: for every
+// user, whose own store then has nothing and still finds the control.
+TEST_F(HostTest, RootRegistersForTheWholeMachine) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root";
+  std::string machine = getenv("SENDWELL_MACHINE_REGISTRY");
+  std::string user = dir_.path() + "/fresh-user-registry";
+  HostRun run = RunHost({"--register", ControlModule()}, {{"SENDWELL_REGISTRY", ""}});
+  ASSERT_EQ(run.exitCode, 0) << run;
+  EXPECT_NE(run.out.find("for every user of this machine, in " + machine), std::string::npos)
+      << run;
+  EXPECT_EQ(testing_support::ModeOf(machine) & 0777, 0644u);
+  HostRun page = RunScript("console.log(new ActiveXObject(\"SENDWELL.SendwellCtrl.2\").Limit);", {},
+                           {{"SENDWELL_REGISTRY", user}});
+  EXPECT_EQ(page.exitCode, 0) << page;
+  EXPECT_FALSE(testing_support::PathExists(user));
+
+  HostRun removed = RunHost({"--unregister", ControlModule()}, {{"SENDWELL_REGISTRY", ""}});
+  ASSERT_EQ(removed.exitCode, 0) << removed;
+  EXPECT_EQ(RunScript("new ActiveXObject(\"SENDWELL.SendwellCtrl.2\");", {},
+                      {{"SENDWELL_REGISTRY", user}})
+                .exitCode,
+            1);
 }
 
 TEST_F(HostTest, RegistrationFailuresGiveAnErrorAndExitCode) {

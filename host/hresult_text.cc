@@ -15,6 +15,7 @@ constexpr KnownResult kKnownResults[] = {
     {E_POINTER, "invalid pointer"},
     {E_FAIL, "unspecified failure"},
     {E_UNEXPECTED, "unexpected failure"},
+    {E_ACCESSDENIED, "access denied"},
     {E_OUTOFMEMORY, "out of memory"},
     {E_INVALIDARG, "invalid argument"},
     {CLASS_E_NOAGGREGATION, "class cannot be aggregated"},

@@ -70,6 +70,11 @@ std::string ModulePathForLoading(const std::string& path) {
 int RunModuleRegistration(const std::string& modulePath, bool unregister) {
   const char* entry = unregister ? "DllUnregisterServer" : "DllRegisterServer";
   std::string path = ModulePathForLoading(modulePath);
+  // Root registers for every user of the machine (an installed package's
+  // maintainer scripts), unless a store is named.
+  const char* named = getenv("SENDWELL_REGISTRY");
+  bool forMachine = geteuid() == 0 && (named == nullptr || *named == '\0');
+  if (forMachine) setenv("SENDWELL_REGISTRY", RegistryStore::MachinePath().c_str(), 1);
   CoInitialize(nullptr);
   std::string error;
   HMODULE module = LoadLibrary(path, &error);
@@ -97,5 +102,9 @@ int RunModuleRegistration(const std::string& modulePath, bool unregister) {
     return kFailed;
   }
   printf("%s in %s succeeded.\n", entry, modulePath.c_str());
+  if (forMachine) {
+    printf("%s for every user of this machine, in %s.\n",
+           unregister ? "Unregistered" : "Registered", RegistryStore::MachinePath().c_str());
+  }
   return kSucceeded;
 }

@@ -11,20 +11,7 @@
 
 #include <duktape.h>
 
-#include <string_view>
-#include <type_traits>
-
-// Longer messages are cut; they carry names and numbers, never data.
-constexpr size_t kErrorTextSize = 1024;
-
-struct ErrorText {
-  char text[kErrorTextSize] = "";
-
-  bool empty() const { return text[0] == '\0'; }
-  void Set(std::string_view message);
-  void Format(const char* format, ...) __attribute__((format(printf, 2, 3)));
-};
-static_assert(std::is_trivially_destructible_v<ErrorText>);
+#include "host/error_text.h"
 
 // Raises `kind` (DUK_ERR_ERROR, DUK_ERR_TYPE_ERROR, ...) with the message.
 [[noreturn]] void ThrowScriptError(duk_context* ctx, duk_errcode_t kind, const char* message);

@@ -157,21 +157,31 @@ bool ScriptHost::ReadScript(std::string* source) {
 }
 
 int ScriptHost::Run() {
+  int failure = kExitSuccess;
+  if (!Start(&failure)) return failure;
+  if (!exiting_ && page_ != nullptr && !pageClosed_) ui::GetBackend().RunPage(page_);
+  return Finish();
+}
+
+bool ScriptHost::Start(int* failure) {
   std::string source;
-  if (!ReadScript(&source)) return kExitUsage;
+  if (!ReadScript(&source)) {
+    *failure = kExitUsage;
+    return false;
+  }
   CoInitialize(nullptr);
   ctx_ = duk_create_heap(nullptr, nullptr, nullptr, this, OnFatalError);
   if (ctx_ == nullptr) {
     fprintf(stderr, "sendwell-host: cannot create the script engine\n");
     CoUninitialize();
-    return kExitScriptFailed;
+    *failure = kExitScriptFailed;
+    return false;
   }
   if (SafeCall(InstallGlobals, nullptr)) {
     ScriptSource script{source.data(), source.size()};
     SafeCall(CompileAndRun, &script);
-    if (!exiting_ && page_ != nullptr && !pageClosed_) ui::GetBackend().RunPage(page_);
   }
-  return Finish();
+  return true;
 }
 
 int ScriptHost::Finish() {

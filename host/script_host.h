@@ -47,6 +47,15 @@ class ScriptHost {
   // The process's exit code.
   int Run();
 
+  // Run() in two halves, for a caller that does its own work between them
+  // (the browser bridge plays a person with a script, then serves a page):
+  // Start() runs the script to its end and keeps the engine, so the answers
+  // and timers the script set up still run when their windows open; false
+  // with the exit code in `failure` when the script could not start.
+  // Finish() then ends the run as Run() does and returns its exit code.
+  bool Start(int* failure);
+  int Finish();
+
   // What follows is for the bindings.
 
   // The host whose heap `ctx` belongs to.
@@ -100,7 +109,6 @@ class ScriptHost {
  private:
   bool ReadScript(std::string* source);
   void RecordScriptError(const char* file, int line, const char* message);
-  int Finish();
 
   std::string scriptPath_;
   std::vector<std::string> args_;

@@ -13,7 +13,7 @@ SENDWELL_PACKAGES=(
   clang clang-format libclang-rt-14-dev valgrind
   libwxgtk3.2-dev libgtk-3-dev fonts-liberation2
   xvfb xauth xdotool x11-utils jwm
-  nlohmann-json3-dev chromium
+  nlohmann-json3-dev chromium firefox-esr
 )
 
 # Installs the packages that are missing; runs apt-get update first only

@@ -102,12 +102,12 @@ std::string ParentFolder(const std::string& path) {
   return slash == 0 ? "/" : path.substr(0, slash);
 }
 
-void MakeFolders(const std::string& folder) {
+void MakeFolders(const std::string& folder, mode_t mode) {
   if (folder.empty() || folder == "/" || folder == ".") return;
   struct stat st;
   if (stat(folder.c_str(), &st) == 0) return;
-  MakeFolders(ParentFolder(folder));
-  mkdir(folder.c_str(), 0700);
+  MakeFolders(ParentFolder(folder), mode);
+  mkdir(folder.c_str(), mode);
 }
 
 LONG ReadFileText(const std::string& path, std::string* text, bool* missing) {
@@ -306,6 +306,11 @@ std::string RegistryStore::DefaultPath() {
   return std::string(home && *home ? home : "/tmp") + "/.config/sendwell/registry";
 }
 
+std::string RegistryStore::MachinePath() {
+  const char* explicitPath = getenv("SENDWELL_MACHINE_REGISTRY");
+  return explicitPath && *explicitPath ? explicitPath : "/etc/sendwell/registry";
+}
+
 LONG RegistryStore::Read(RegistryTree* tree) const {
   std::string text;
   bool missing;
@@ -318,7 +323,10 @@ LONG RegistryStore::Read(RegistryTree* tree) const {
 }
 
 LONG RegistryStore::Update(const std::function<bool(RegistryTree&)>& change) {
-  MakeFolders(ParentFolder(path_));
+  // Every user reads the machine's store; only its writer may read a user's.
+  bool machine = path_ == MachinePath();
+  mode_t fileMode = machine ? 0644 : 0600;
+  MakeFolders(ParentFolder(path_), machine ? 0755 : 0700);
   std::string lockPath = path_ + ".lock";
   int lock = open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
   if (lock < 0) return errno == EACCES ? ERROR_ACCESS_DENIED : ERROR_CANTWRITE;
@@ -332,7 +340,7 @@ LONG RegistryStore::Update(const std::function<bool(RegistryTree&)>& change) {
   LONG rc = Read(&tree);
   if (rc == ERROR_SUCCESS && change(tree)) {
     std::string temp = path_ + ".new";
-    int fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    int fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, fileMode);
     if (fd < 0) {
       rc = errno == EACCES ? ERROR_ACCESS_DENIED : ERROR_CANTWRITE;
     } else {
@@ -367,6 +375,11 @@ LONG RegQueryText(std::string_view key, std::string_view name, std::string* text
   RegistryStore store(RegistryStore::DefaultPath());
   if (LONG rc = store.Read(&tree); rc != ERROR_SUCCESS) return rc;
   const RegistryValue* value = tree.FindValue(key, name);
+  RegistryTree machine;
+  if (value == nullptr &&
+      RegistryStore(RegistryStore::MachinePath()).Read(&machine) == ERROR_SUCCESS) {
+    value = machine.FindValue(key, name);
+  }
   RegistryValue desktop;
   if (value == nullptr && strcasecmp(std::string(key).c_str(), kShellFoldersKey) == 0 &&
       strcasecmp(std::string(name).c_str(), "Desktop") == 0) {
@@ -380,7 +393,9 @@ LONG RegQueryText(std::string_view key, std::string_view name, std::string* text
 }
 
 bool RegKeyExists(std::string_view key) {
-  RegistryTree tree;
-  RegistryStore store(RegistryStore::DefaultPath());
-  return store.Read(&tree) == ERROR_SUCCESS && tree.KeyExists(key);
+  for (const std::string& path : {RegistryStore::DefaultPath(), RegistryStore::MachinePath()}) {
+    RegistryTree tree;
+    if (RegistryStore(path).Read(&tree) == ERROR_SUCCESS && tree.KeyExists(key)) return true;
+  }
+  return false;
 }

@@ -12,8 +12,14 @@
 // a new file and renamed over the old one. So two processes writing at once
 // lose nothing, and a crash mid-write leaves the previous store whole.
 // Readers need no lock. A store that cannot be parsed is reported as
-// ERROR_BADDB and never changed. The store and its lock are created 0600 in
-// a folder created 0700.
+// ERROR_BADDB and never changed. A user's store and its lock are created
+// 0600 in a folder created 0700.
+//
+// Beside each user's store there is one for the machine (an installed
+// package registers the module there, as root): lookups read the user's
+// store first and the machine's after it, so a user's own registration
+// wins for that user. The machine's store is created 0644 in a folder
+// created 0755, readable by every user and written by root only.
 #ifndef SENDWELL_PLATFORM_REGISTRY_REGISTRY_H_
 #define SENDWELL_PLATFORM_REGISTRY_REGISTRY_H_
 
@@ -80,9 +86,12 @@ class RegistryStore {
  public:
   explicit RegistryStore(std::string path) : path_(std::move(path)) {}
 
-  // $SENDWELL_REGISTRY, else $XDG_CONFIG_HOME/sendwell/registry, else
-  // ~/.config/sendwell/registry.
+  // The user's store: $SENDWELL_REGISTRY, else
+  // $XDG_CONFIG_HOME/sendwell/registry, else ~/.config/sendwell/registry.
   static std::string DefaultPath();
+  // The machine's store: $SENDWELL_MACHINE_REGISTRY, else
+  // /etc/sendwell/registry.
+  static std::string MachinePath();
 
   const std::string& path() const { return path_; }
 
@@ -100,7 +109,8 @@ class RegistryStore {
 constexpr char kShellFoldersKey[] =
     "HKEY_CURRENT_USER\\Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Shell Folders";
 
-// Conveniences on the store at DefaultPath(), one transaction each.
+// Conveniences on the store at DefaultPath(), one transaction each; the
+// lookups fall back to the store at MachinePath().
 LONG RegSetText(std::string_view key, std::string_view name, std::string_view text);
 LONG RegDeleteTree(std::string_view key);
 // ERROR_FILE_NOT_FOUND when the key or value is missing, ERROR_MORE_DATA when

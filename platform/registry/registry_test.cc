@@ -88,6 +88,37 @@ TEST(RegistryStoreTest, StoreIsPrivateAndAbandonedChangesWriteNothing) {
   EXPECT_EQ(st.st_mode & 0777, 0700u);
 }
 
+// An installed package registers for the machine; a user's own entry wins
+// for that user, and the machine's store is readable by everyone.
+TEST(RegistryStoreTest, LookupsFallBackToTheMachinesStore) {
+  ScopedTempDir dir;
+  std::string machine = dir.path() + "/etc/sendwell/registry";
+  setenv("SENDWELL_MACHINE_REGISTRY", machine.c_str(), 1);
+  setenv("SENDWELL_REGISTRY", (dir.path() + "/user/registry").c_str(), 1);
+  ASSERT_EQ(RegistryStore(machine).Update([](RegistryTree& tree) {
+    return tree.SetText("HKEY_CLASSES_ROOT\\A", "", "machine") &&
+           tree.SetText("HKEY_CLASSES_ROOT\\B", "", "machine");
+  }),
+            ERROR_SUCCESS);
+  EXPECT_EQ(testing_support::ModeOf(machine) & 0777, 0644u);
+  EXPECT_EQ(testing_support::ModeOf(dir.path() + "/etc/sendwell") & 0777, 0755u);
+  ASSERT_EQ(RegSetText("HKEY_CLASSES_ROOT\\A", "", "user"), ERROR_SUCCESS);
+  EXPECT_EQ(testing_support::ModeOf(dir.path() + "/user/registry") & 0777, 0600u);
+
+  std::string text;
+  ASSERT_EQ(RegQueryText("HKEY_CLASSES_ROOT\\A", "", &text), ERROR_SUCCESS);
+  EXPECT_EQ(text, "user");
+  ASSERT_EQ(RegQueryText("HKEY_CLASSES_ROOT\\B", "", &text), ERROR_SUCCESS);
+  EXPECT_EQ(text, "machine");
+  EXPECT_TRUE(RegKeyExists("HKEY_CLASSES_ROOT\\B"));
+  EXPECT_EQ(RegQueryText("HKEY_CLASSES_ROOT\\C", "", &text), ERROR_FILE_NOT_FOUND);
+  EXPECT_FALSE(RegKeyExists("HKEY_CLASSES_ROOT\\C"));
+  // Writes never go to the machine's store unless it is named.
+  RegistryTree tree;
+  ASSERT_EQ(RegistryStore(machine).Read(&tree), ERROR_SUCCESS);
+  EXPECT_EQ(tree.FindValue("HKEY_CLASSES_ROOT\\A", "")->text, "machine");
+}
+
 TEST(RegistryStoreTest, ConcurrentWritersFromTwoProcessesLoseNothing) {
   ScopedTempDir dir;
   std::string path = dir.path() + "/reg";

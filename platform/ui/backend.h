@@ -10,6 +10,7 @@
 #define SENDWELL_PLATFORM_UI_BACKEND_H_
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -59,6 +60,22 @@ class Backend {
   virtual void PumpPending() = 0;
   // Runs the loop until the page closes (a real backend; headless returns).
   virtual void RunPage(PageWindow* page) = 0;
+
+  // For a program whose requests arrive on another thread (the browser
+  // bridge). Post, from any thread, runs `task` on the UI thread from
+  // whichever loop runs then, a modal window's included; RunUntilQuit runs
+  // the loop until QuitLoop is called on the UI thread. The headless
+  // backend has no loop that waits: Post runs nothing and returns false,
+  // and its caller serves on the UI thread itself.
+  virtual bool Post(std::function<void()> task) {
+    (void)task;
+    return false;
+  }
+  virtual void RunUntilQuit() {}
+  virtual void QuitLoop() {}
+  // Presses Escape on every open modal window, innermost first, as a
+  // person leaving would: for a program whose page has gone.
+  virtual void DismissModalWindows() {}
 };
 
 Backend& GetBackend();

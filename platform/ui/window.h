@@ -144,6 +144,10 @@ class PageWindow : public Window {
   virtual void PaintBackground(Bitmap& canvas, int originX, int originY) = 0;
   virtual void Close() = 0;
   virtual bool closed() = 0;
+  // Hides the window or shows it again, a page closed by its close box
+  // included; the controls in it stay as they are.
+  virtual void SetVisible(bool visible) = 0;
+  virtual bool visible() = 0;
 };
 
 }  // namespace ui

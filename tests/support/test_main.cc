@@ -34,6 +34,8 @@ int main(int argc, char** argv) {
   std::filesystem::create_directory(g_root + "/tmp");
   setenv("TMPDIR", (g_root + "/tmp").c_str(), 1);
   setenv("SENDWELL_REGISTRY", (g_root + "/registry").c_str(), 1);
+  // Whatever an installed package registered for the machine stays out.
+  setenv("SENDWELL_MACHINE_REGISTRY", (g_root + "/machine-registry").c_str(), 1);
   setenv("HOME", (g_root + "/home").c_str(), 1);
   std::filesystem::create_directory(g_root + "/home");
   atexit(RemoveRoot);

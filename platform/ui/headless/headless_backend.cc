@@ -26,10 +26,16 @@ class HeadlessPage final : public PageWindow {
   }
   void Close() override { closed_ = true; }
   bool closed() override { return closed_; }
+  void SetVisible(bool visible) override {
+    visible_ = visible;
+    if (visible) closed_ = false;
+  }
+  bool visible() override { return visible_ && !closed_; }
 
  private:
   COLORREF background_ = 0xFFFFFF;
   bool closed_ = false;
+  bool visible_ = true;
 };
 
 class HeadlessControlWindow final : public ControlWindow {

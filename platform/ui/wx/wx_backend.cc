@@ -3,6 +3,7 @@
 #include <stdlib.h>
 #include <wx/app.h>
 #include <wx/dirdlg.h>
+#include <wx/evtloop.h>
 #include <wx/filedlg.h>
 #include <wx/timer.h>
 #include <wx/utils.h>
@@ -249,6 +250,32 @@ void WxBackend::PumpPending() {
 }
 
 void WxBackend::RunPage(PageWindow* page) { static_cast<WxPage*>(page)->Run(); }
+
+bool WxBackend::Post(std::function<void()> task) {
+  // CallAfter queues an event, which wx allows from any thread.
+  wxTheApp->CallAfter(std::move(task));
+  return true;
+}
+
+void WxBackend::RunUntilQuit() {
+  wxGUIEventLoop loop;
+  wxEventLoopBase* outer = quitLoop_;
+  quitLoop_ = &loop;
+  loop.Run();
+  quitLoop_ = outer;
+}
+
+void WxBackend::DismissModalWindows() {
+  // A copy: each window leaves the list as it ends.
+  std::vector<WxModal*> open = open_;
+  for (auto it = open.rbegin(); it != open.rend(); ++it) {
+    if (!(*it)->ended()) (*it)->AsUser().key("Escape");
+  }
+}
+
+void WxBackend::QuitLoop() {
+  if (quitLoop_ != nullptr) quitLoop_->ScheduleExit();
+}
 
 void WxBackend::PageClosed(WxPage*) { DestroyFinishedPages(); }
 

@@ -25,6 +25,7 @@
 
 #include "platform/ui/backend.h"
 
+class wxEventLoopBase;
 class wxWindow;
 
 namespace ui {
@@ -58,6 +59,10 @@ class WxBackend final : public Backend {
   void Click(ControlWindow* window, int x, int y) override;
   void PumpPending() override;
   void RunPage(PageWindow* page) override;
+  bool Post(std::function<void()> task) override;
+  void RunUntilQuit() override;
+  void QuitLoop() override;
+  void DismissModalWindows() override;
 
   // For the backend's windows.
   bool ModalOpen() const { return !open_.empty(); }
@@ -76,6 +81,7 @@ class WxBackend final : public Backend {
   std::vector<WxModal*> open_;  // innermost last
   std::vector<std::unique_ptr<WxPage>> pages_;
   std::vector<WxControlWindow*> controls_;
+  wxEventLoopBase* quitLoop_ = nullptr;  // RunUntilQuit's
 };
 
 // Opens the display and makes the backend; nullptr when there is no display

@@ -61,6 +61,15 @@ void WxPage::Close() {
   backend_->PageClosed(this);
 }
 
+void WxPage::SetVisible(bool visible) {
+  if (frame_ == nullptr) return;
+  if (visible) closed_ = false;
+  frame_->Show(visible);
+  if (visible) frame_->Raise();
+}
+
+bool WxPage::visible() { return frame_ != nullptr && !closed_ && frame_->IsShown(); }
+
 void WxPage::Run() {
   if (closed_) return;
   wxGUIEventLoop loop;

@@ -34,6 +34,8 @@ class WxPage final : public PageWindow {
   void PaintBackground(Bitmap& canvas, int originX, int originY) override;
   void Close() override;
   bool closed() override { return closed_; }
+  void SetVisible(bool visible) override;
+  bool visible() override;
   std::string title() const override;
 
   // Runs the loop until the page closes.
