@@ -108,6 +108,8 @@ class World:
         env.update({
             'TMPDIR': self.tmp,
             'SENDWELL_REGISTRY': self.registry,
+            # Whatever an installed package registered for the machine stays out.
+            'SENDWELL_MACHINE_REGISTRY': os.path.join(self.dir, 'machine-registry'),
             'no_proxy': '127.0.0.1,localhost',
         })
         return env
