@@ -115,7 +115,7 @@
       cell(row, d.name, "name");
       cell(row, sizeText(d.size), "n");
       cell(row, kTypeNames[d.doc_type] || d.doc_type);
-      cell(row, new Date(d.time).toLocaleString());
+      cell(row, new Date(d.time).toLocaleString(), "when");
       const fetchButton = document.createElement("button");
       fetchButton.type = "button";
       fetchButton.className = "quiet";
