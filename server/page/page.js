@@ -19,7 +19,7 @@
 
   const $ = (id) => document.getElementById(id);
   let ctrl = null;     // the control, once an account is open
-  let account = null;  // {acct, subAcct, folder} the control was set up with
+  let account = null;  // {acct, subAcct, folder} open on the page
   let busy = false;
   let shown = false;
 
@@ -151,11 +151,15 @@
     }
   }
 
-  async function setUp(wanted) {
+  async function setUp(wanted, previous) {
     if (ctrl === null) {
       const created = await Sendwell.create(kProgId);
       await created.on("SendFilesComplete", onSendFilesComplete);
       ctrl = created;
+    } else if (previous && (previous.acct !== wanted.acct || previous.subAcct !== wanted.subAcct)) {
+      // Files still waiting were meant for the other account.
+      await ctrl.call("EmptyList");
+      $("resend").hidden = true;
     }
     const properties = [
       ["Domain", location.host], ["Acct", wanted.acct], ["SubAcct", wanted.subAcct],
@@ -177,11 +181,12 @@
     localStorage.setItem("sendwell.account", JSON.stringify(wanted));
     await run(async () => {
       // The list needs only the service; it shows even when Sendwell cannot start.
+      const previous = account;
       account = wanted;
       status("Account " + wanted.acct + " is open.");
       await listDocuments();
       if (window.Sendwell !== undefined) {
-        await setUp(wanted);
+        await setUp(wanted, previous);
         notice();
       }
     });

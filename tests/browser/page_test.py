@@ -142,6 +142,29 @@ class PageTest(unittest.TestCase):
                              caption)
         self.assertEqual(page.evaluate(STATE)['notice'], '')
 
+    def test_files_the_service_refused_wait_for_their_own_account_only(self):
+        self.world.close()
+        self.world = World(server_args=['--max-unpacked-bytes', '10'])
+        self.addCleanup(self.world.close)
+        self.world.play(answer_origin(IDYES) +
+                        send_through_file_list([self.world.write('a.txt', b'more than ten bytes')]))
+        page = self.browser().open_page(self.world.base + '/')
+        page.evaluate(OPEN_ACCOUNT % js('ACME-7'))
+        self.settle(page, lambda s: s['status'], what='the account to open')
+        page.evaluate("document.getElementById('browse').click()")
+        state = self.settle(page, lambda s: 'not sent' in s['status'], what='the refusal')
+        self.assertEqual(state['status'], '1 file was not sent.')
+        resend = "(({hidden, textContent}) => ({hidden, textContent}))(" \
+                 "document.getElementById('resend'))"
+        self.assertEqual(page.evaluate(resend), {'hidden': False, 'textContent': 'Send 1 waiting file'})
+        self.assertEqual(self.world.stored('ACME-7'), [])
+
+        page.evaluate(OPEN_ACCOUNT % js('OTHER-1'))
+        state = self.settle(page, lambda s: s['status'] == 'Account OTHER-1 is open.',
+                            what='the other account')
+        self.assertEqual(state['notice'], '')
+        self.assertTrue(page.evaluate(resend)['hidden'])
+
     def test_a_refused_site_may_not_create_the_control_and_nothing_is_made(self):
         self.world.play(answer_origin(IDNO))
         page = self.browser().open_page(self.world.base + '/')

@@ -65,7 +65,7 @@ def sha256(data):
 
 
 class World:
-    def __init__(self):
+    def __init__(self, server_args=()):
         self.dir = tempfile.mkdtemp(prefix='sendwell-browser-')
         self.tmp = os.path.join(self.dir, 'tmp')
         self.registry = os.path.join(self.dir, 'registry')
@@ -75,7 +75,7 @@ class World:
         self.base = None
         try:
             self._register()
-            self._start_server()
+            self._start_server(server_args)
         except BaseException:
             self.close()
             raise
@@ -88,9 +88,9 @@ class World:
         subprocess.run([HOST, '--register', MODULE], env=env, check=True, timeout=60,
                        stdout=subprocess.DEVNULL)
 
-    def _start_server(self, timeout=30):
+    def _start_server(self, args, timeout=30):
         self.server = subprocess.Popen(
-            [SERVER, '--port', '0', '--data', os.path.join(self.dir, 'service')],
+            [SERVER, '--port', '0', '--data', os.path.join(self.dir, 'service')] + list(args),
             stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, stdin=subprocess.DEVNULL)
         ready, _, _ = select.select([self.server.stdout], [], [], timeout)
         line = self.server.stdout.readline().decode() if ready else ''
