@@ -5,6 +5,7 @@ const char kHostUsage[] =
     "       sendwell-host --unregister MODULE\n"
     "       sendwell-host --about MODULE\n"
     "       sendwell-host [--headless] [--trace] SCRIPT.js [ARGS...]\n"
+    "       sendwell-host --version\n"
     "  --headless  run without windows: the script's user answers every window\n"
     "  --trace     print on stderr each drop and click of the user, and each\n"
     "              window, message box, beep and chooser as it opens and what\n"
@@ -18,12 +19,12 @@ bool ParseCommandLine(const std::vector<std::string>& args, HostCommand* command
     return false;
   }
   const std::string& first = args[0];
-  if (first == "--help" || first == "-h") {
+  if (first == "--help" || first == "-h" || first == "--version") {
     if (args.size() != 1) {
       *error = first + " takes no arguments";
       return false;
     }
-    command->mode = HostCommand::Mode::kHelp;
+    command->mode = first == "--version" ? HostCommand::Mode::kVersion : HostCommand::Mode::kHelp;
     return true;
   }
   if (first == "--register" || first == "--unregister" || first == "--about") {

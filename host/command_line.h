@@ -4,6 +4,7 @@
 //   sendwell-host --unregister MODULE
 //   sendwell-host --about MODULE
 //   sendwell-host [--headless] [--trace] SCRIPT.js [ARGS...]
+//   sendwell-host --version | --help
 //
 // Options come before the script, in any order; everything after the
 // script's path belongs to the script (host.args). --trace prints on
@@ -16,7 +17,7 @@
 #include <vector>
 
 struct HostCommand {
-  enum class Mode { kRegister, kUnregister, kAbout, kRunScript, kHelp };
+  enum class Mode { kRegister, kUnregister, kAbout, kRunScript, kHelp, kVersion };
   Mode mode = Mode::kHelp;
   std::string modulePath;  // kRegister, kUnregister, kAbout
   bool headless = false;   // kRunScript

@@ -44,6 +44,7 @@ TEST(CommandLineTest, AcceptsEachForm) {
        {"--trace"}},
       {{"--trace", "--headless", "page.js"}, Mode::kRunScript, "", true, true, "page.js", {}},
       {{"--help"}, Mode::kHelp, "", false, false, "", {}},
+      {{"--version"}, Mode::kVersion, "", false, false, "", {}},
   };
   for (const Accepted& c : cases) {
     HostCommand command;

@@ -23,6 +23,9 @@ int main(int argc, char** argv) {
     case HostCommand::Mode::kHelp:
       fputs(kHostUsage, stdout);
       return kExitSuccess;
+    case HostCommand::Mode::kVersion:
+      printf("sendwell-host %s\n", SENDWELL_VERSION);
+      return kExitSuccess;
     case HostCommand::Mode::kRegister:
       return RunModuleRegistration(command.modulePath, false);
     case HostCommand::Mode::kUnregister:

@@ -55,6 +55,10 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "sendwell-server: %s\n%s", error.c_str(), kUsage);
     return 2;
   }
+  if (options.version) {
+    std::printf("sendwell-server %s\n", SENDWELL_VERSION);
+    return 0;
+  }
   if (options.help) {
     std::fputs(kUsage, stdout);
     std::printf("Without --data the data folder is %s\n", DefaultDataDir().c_str());

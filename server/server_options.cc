@@ -8,7 +8,8 @@ const char kUsage[] =
     "usage: sendwell-server [--bind ADDRESS] [--port N] [--data DIR]\n"
     "                       [--cert PEM --key PEM] [--max-unpacked-bytes N]\n"
     "                       [--capture-dir DIR] [--test-routes]\n"
-    "       sendwell-server password NAME\n";
+    "       sendwell-server password NAME\n"
+    "       sendwell-server --version\n";
 
 bool ParseServerOptions(const std::vector<std::string>& args, ServerOptions* options,
                         std::string* error) {
@@ -35,6 +36,8 @@ bool ParseServerOptions(const std::vector<std::string>& args, ServerOptions* opt
     };
     if (arg == "--help" || arg == "-h") {
       parsed.help = true;
+    } else if (arg == "--version") {
+      parsed.version = true;
     } else if (arg == "--test-routes") {
       parsed.test_routes = true;
     } else if (arg == "--bind") {

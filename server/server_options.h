@@ -4,6 +4,7 @@
 //                   [--cert PEM --key PEM] [--max-unpacked-bytes N]
 //                   [--capture-dir DIR] [--test-routes]
 //   sendwell-server password NAME
+//   sendwell-server --version | --help
 //
 // --port 0 (the default) takes any free port; the server prints the one it
 // got. Without --data the data folder is $XDG_DATA_HOME/sendwell-server
@@ -36,6 +37,7 @@ struct ServerOptions {
   std::string capture_dir;
   bool test_routes = false;
   bool help = false;
+  bool version = false;
   // "password NAME": derive the password for password_name and exit.
   bool derive_password = false;
   std::string password_name;
