@@ -2,7 +2,8 @@
 # ;-list of paths) under its file name. Run with cmake -P: the page itself
 # stays plain files that a browser takes as they are.
 set(source "// Made by server/page/embed.cmake from server/page/; do not edit.\n")
-string(APPEND source "#include \"server/page_files.h\"\n\nnamespace sendwell_server {\n\nnamespace {\n")
+string(APPEND source "#include \"server/page_files.h\"\n\n")
+string(APPEND source "namespace sendwell_server {\n\nnamespace {\n")
 set(table "")
 set(index 0)
 foreach(file IN LISTS FILES)

@@ -143,8 +143,8 @@
       const waiting = await ctrl.call("GetFileCount");
       $("resend").hidden = waiting === 0;
       $("resend").textContent = "Send " + waiting + " waiting file" + (waiting === 1 ? "" : "s");
-      status(waiting === 0 ? "Your documents were sent."
-                           : waiting + (waiting === 1 ? " file was" : " files were") + " not sent.");
+      const notSent = waiting + (waiting === 1 ? " file was" : " files were") + " not sent.";
+      status(waiting === 0 ? "Your documents were sent." : notSent);
       await listDocuments();
     } catch (error) {
       explain(error);

@@ -156,7 +156,8 @@ class PageTest(unittest.TestCase):
         self.assertEqual(state['status'], '1 file was not sent.')
         resend = "(({hidden, textContent}) => ({hidden, textContent}))(" \
                  "document.getElementById('resend'))"
-        self.assertEqual(page.evaluate(resend), {'hidden': False, 'textContent': 'Send 1 waiting file'})
+        self.assertEqual(page.evaluate(resend),
+                         {'hidden': False, 'textContent': 'Send 1 waiting file'})
         self.assertEqual(self.world.stored('ACME-7'), [])
 
         page.evaluate(OPEN_ACCOUNT % js('OTHER-1'))
@@ -190,7 +191,8 @@ class PageTest(unittest.TestCase):
         result = page.evaluate(caught(CREATE % (js(self.world.host_port), js('ACME-7')) + """
           const errors = [];
           for (const attempt of [() => ctrl.get("Acount"), () => ctrl.set("Nope", 1),
-                                 () => ctrl.call("Sendfiles2"), () => ctrl.on("SendFilesDone", () => {})]) {
+                                 () => ctrl.call("Sendfiles2"),
+                                 () => ctrl.on("SendFilesDone", () => {})]) {
             try { await attempt(); errors.push(null); }
             catch (e) { errors.push([e.name, e.code, e.message]); }
           }
@@ -245,7 +247,8 @@ class PageTest(unittest.TestCase):
         os.kill(pids[0], signal.SIGKILL)
         error = page.evaluate('window.pending')
         self.assertIsNotNone(error)
-        self.assertEqual((error['name'], error['code']), ('SendwellError', RPC_S_SERVER_UNAVAILABLE))
+        self.assertEqual((error['name'], error['code']),
+                         ('SendwellError', RPC_S_SERVER_UNAVAILABLE))
 
         # The page's own control went with the same bridge: the page says what
         # to do, and opening the account again starts a new bridge.
