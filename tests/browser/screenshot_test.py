@@ -54,7 +54,11 @@ class ScreenshotTest(unittest.TestCase):
         if not window_manager_running() and shutil.which(WINDOW_MANAGER):
             cls.window_manager = subprocess.Popen([WINDOW_MANAGER], stdout=subprocess.DEVNULL,
                                                   stderr=subprocess.DEVNULL)
-            wait_until(window_manager_running, 30, 'the window manager')
+            try:
+                wait_until(window_manager_running, 10, 'the window manager')
+            except AssertionError:
+                # As the wx tests do: pictures without captions still show the windows.
+                print('no %s: screenshots have no captions' % WINDOW_MANAGER, file=sys.stderr)
         cls.shots = os.path.join(BUILD_DIR, 'screenshots')
         os.makedirs(cls.shots, exist_ok=True)
 
