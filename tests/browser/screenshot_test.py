@@ -97,7 +97,7 @@ class ScreenshotTest(unittest.TestCase):
         return screen.window_id(dialog_title)
 
     def press(self, window, key):
-        subprocess.run(['xdotool', 'windowactivate', '--sync', window, 'key', key], check=True,
+        subprocess.run(['xdotool', 'windowfocus', '--sync', window, 'key', key], check=True,
                        timeout=30)
 
     def test_the_origin_question_over_the_page(self):
