@@ -164,7 +164,7 @@ void RegisterListing(httplib::Server& server, DocumentStore& store) {
     std::string account = req.get_param_value("acct");
     res.set_content(DocumentsJson(account, store.List(account)), "application/json");
   });
-  server.Get("/", [&store](const httplib::Request&, httplib::Response& res) {
+  server.Get("/documents", [&store](const httplib::Request&, httplib::Response& res) {
     // The page needs nothing but its own inline style.
     res.set_header("Content-Security-Policy", "default-src 'none'; style-src 'unsafe-inline'");
     res.set_content(DocumentsPage(store.List(std::nullopt)), "text/html; charset=utf-8");

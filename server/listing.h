@@ -1,5 +1,6 @@
 // What the service lists of its stored documents: JSON for one account
-// (GET /api/documents?acct=...) and a small HTML page for all (GET /).
+// (GET /api/documents?acct=...) and a small HTML page for all (GET
+// /documents).
 //
 // Stored values are bytes as the uploads sent them; both renderings show
 // invalid UTF-8 as U+FFFD and escape everything else they hold, so a
@@ -38,7 +39,7 @@ std::string ValidUtf8(std::string_view text);
 // "YYYY-MM-DDTHH:MM:SSZ"
 std::string IsoTime(time_t time);
 
-// Adds GET /api/documents and GET / over `store`, which must outlive the
+// Adds GET /api/documents and GET /documents over `store`, which must outlive the
 // server.
 void RegisterListing(httplib::Server& server, DocumentStore& store);
 

@@ -4,8 +4,8 @@
 //   listening https://ADDRESS:PORT ca=CERT_PEM
 // and serves until SIGTERM or SIGINT, then stops cleanly. Routes: the
 // upload script (upload_script.h), the download scripts and the archives
-// (download_scripts.h), the listing (listing.h) and, with --test-routes,
-// /test/* (test_routes.h).
+// (download_scripts.h), the listing (listing.h), the customer's page
+// (customer_page.h) and, with --test-routes, /test/* (test_routes.h).
 #include <httplib.h>
 #include <pthread.h>
 #include <signal.h>
@@ -18,6 +18,7 @@
 #include <thread>
 #include <vector>
 
+#include "server/customer_page.h"
 #include "server/disk_folder.h"
 #include "server/document_store.h"
 #include "server/download_area.h"
@@ -112,6 +113,7 @@ int main(int argc, char** argv) {
   std::atomic<bool> stopping{false};
   if (options.test_routes) RegisterTestRoutes(server, stopping);
   RegisterListing(server, store);
+  RegisterCustomerPage(server);
   RegisterUploadScript(server, store, capture, options.max_unpacked_bytes);
   // Last: its route takes every GET path the others did not.
   RegisterDownloadScripts(server, store, downloads, capture);

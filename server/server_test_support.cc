@@ -157,6 +157,8 @@ HttpReply Request(const testing_support::LoopbackServer& server, const std::stri
   curl_easy_setopt(curl, CURLOPT_TIMEOUT, 30L);
   curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, Collect);
   curl_easy_setopt(curl, CURLOPT_WRITEDATA, &reply.body);
+  curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, Collect);
+  curl_easy_setopt(curl, CURLOPT_HEADERDATA, &reply.head);
   curl_slist* headers = curl_slist_append(nullptr, "Expect:");
   if (!content_type.empty()) {
     headers = curl_slist_append(headers, ("Content-Type: " + content_type).c_str());

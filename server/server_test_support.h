@@ -73,6 +73,7 @@ bool IsOfferedPath(const std::string& path, const std::string& file);
 struct HttpReply {
   long status = 0;  // 0: no answer (error says why)
   std::string body;
+  std::string head;  // the header lines as received
   std::optional<uint64_t> content_length;
   std::string error;
 };

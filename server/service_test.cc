@@ -92,9 +92,40 @@ TEST(ServiceTest, StoresAnUploadAndKeepsItsBodyByteForByte) {
       << json;
   EXPECT_EQ(Listing(server, "a1"), "{\"account\":\"a1\",\"documents\":[]}\n");
 
-  std::string page = Request(server, "GET", "/").body;
+  std::string page = Request(server, "GET", "/documents").body;
   EXPECT_NE(page.find("&lt;i&gt;notes &amp; more.txt"), std::string::npos);
   EXPECT_EQ(page.find("<i>notes"), std::string::npos);
+}
+
+TEST(ServiceTest, ServesTheCustomersPageAsInTheTreeWithScriptsFromItselfOnly) {
+  LoopbackServer server;
+  ASSERT_TRUE(server.ok());
+  struct Case {
+    const char* path;
+    const char* file;
+    const char* content_type;
+  };
+  const Case cases[] = {
+      {"/", "index.html", "text/html; charset=utf-8"},
+      {"/page.js", "page.js", "text/javascript; charset=utf-8"},
+      {"/page.css", "page.css", "text/css; charset=utf-8"},
+  };
+  for (const Case& c : cases) {
+    HttpReply reply = Request(server, "GET", c.path);
+    ASSERT_EQ(reply.status, 200) << c.path << ": " << reply.error;
+    EXPECT_EQ(reply.body, ReadFile(std::string(SENDWELL_SOURCE_DIR "/server/page/") + c.file))
+        << c.path;
+    EXPECT_NE(reply.head.find(std::string("Content-Type: ") + c.content_type + "\r\n"),
+              std::string::npos)
+        << reply.head;
+    // No inline script may ever run: a stored name is then only text.
+    EXPECT_NE(reply.head.find("Content-Security-Policy: default-src 'none'; script-src 'self'; "),
+              std::string::npos)
+        << reply.head;
+    EXPECT_EQ(reply.head.find("unsafe"), std::string::npos) << reply.head;
+  }
+  EXPECT_NE(Request(server, "GET", "/pagexjs").body,
+            ReadFile(SENDWELL_SOURCE_DIR "/server/page/page.js"));
 }
 
 TEST(ServiceTest, ARefusedUploadLeavesNothingStored) {
