@@ -14,6 +14,7 @@ SENDWELL_PACKAGES=(
   libwxgtk3.2-dev libgtk-3-dev fonts-liberation2
   xvfb xauth xdotool x11-utils jwm
   nlohmann-json3-dev chromium firefox-esr
+  dpkg-dev file lintian
 )
 
 # Installs the packages that are missing; runs apt-get update first only

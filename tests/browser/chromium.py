@@ -180,6 +180,8 @@ class Browser:
     env: the whole environment for Chromium and, through it, the host.
     headless: False opens real windows (run under Xvfb, DISPLAY set in env).
     extra_args: more Chromium switches (--window-position=0,0, say).
+    extension_dir: the unpacked extension to load, or None for the one the
+      browser installed itself (from a package's external-extension file).
     """
 
     def __init__(self, host=None, env=None, headless=True, chromium=None, window_size=(1024, 768),
@@ -201,10 +203,15 @@ class Browser:
         self._closed = False
         self._stderr_path = os.path.join(self.profile, 'chromium.stderr')
 
+        quiet = QUIET_FLAGS
+        if not extension_dir:
+            # It also keeps the browser from installing external extensions.
+            quiet = [flag for flag in quiet if flag != '--disable-default-apps']
         args = [self.chromium, '--user-data-dir=' + self.profile, '--remote-debugging-pipe',
-                '--no-sandbox', '--load-extension=' + extension_dir,
-                '--disable-extensions-except=' + extension_dir,
-                '--window-size=%d,%d' % window_size] + QUIET_FLAGS + list(extra_args)
+                '--no-sandbox', '--window-size=%d,%d' % window_size] + quiet + list(extra_args)
+        if extension_dir:
+            args += ['--load-extension=' + extension_dir,
+                     '--disable-extensions-except=' + extension_dir]
         if headless:
             args.append('--headless=new')
         args.append('about:blank')

@@ -7,7 +7,10 @@ bridge runs to play the person. env() is the whole environment for Chromium,
 which hands it on to sendwell-bridge. Closing the World stops the service and
 removes the folder.
 
-Binaries come from SENDWELL_BUILD_DIR (CTest sets it), else ./build.
+Binaries come from SENDWELL_BUILD_DIR (CTest sets it), else ./build. With
+SENDWELL_INSTALLED=1 everything is the installed package's instead: its
+commands, its module registered for the machine, the extension Chromium
+installed from the package's packed copy, and the system's manifest.
 Python 3 standard library only.
 """
 
@@ -29,11 +32,18 @@ import urllib.request
 import chromium
 
 ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+INSTALLED = os.environ.get('SENDWELL_INSTALLED') == '1'
 BUILD_DIR = os.path.abspath(os.environ.get('SENDWELL_BUILD_DIR') or os.path.join(ROOT, 'build'))
-BRIDGE = os.path.join(BUILD_DIR, 'bridge', 'sendwell-bridge')
-HOST = os.path.join(BUILD_DIR, 'host', 'sendwell-host')
-SERVER = os.path.join(BUILD_DIR, 'server', 'sendwell-server')
-MODULE = os.path.join(BUILD_DIR, 'SendwellNewGUI.OCX')
+if INSTALLED:
+    BRIDGE = '/usr/bin/sendwell-bridge'
+    HOST = '/usr/bin/sendwell-host'
+    SERVER = '/usr/bin/sendwell-server'
+    MODULE = '/usr/lib/sendwell/SendwellNewGUI.OCX'
+else:
+    BRIDGE = os.path.join(BUILD_DIR, 'bridge', 'sendwell-bridge')
+    HOST = os.path.join(BUILD_DIR, 'host', 'sendwell-host')
+    SERVER = os.path.join(BUILD_DIR, 'server', 'sendwell-server')
+    MODULE = os.path.join(BUILD_DIR, 'SendwellNewGUI.OCX')
 PROG_ID = 'SENDWELL.SendwellCtrl.2'
 
 # HRESULTs a page sees as SendwellError.code.
@@ -81,6 +91,8 @@ class World:
             raise
 
     def _register(self):
+        if INSTALLED:
+            return  # the package registered it for the machine
         # Loading the module makes a workspace; the bridge's must start absent.
         env = self._env()
         env['TMPDIR'] = os.path.join(self.dir, 'register')
@@ -108,10 +120,11 @@ class World:
         env.update({
             'TMPDIR': self.tmp,
             'SENDWELL_REGISTRY': self.registry,
-            # Whatever an installed package registered for the machine stays out.
-            'SENDWELL_MACHINE_REGISTRY': os.path.join(self.dir, 'machine-registry'),
             'no_proxy': '127.0.0.1,localhost',
         })
+        if not INSTALLED:
+            # Whatever an installed package registered for the machine stays out.
+            env['SENDWELL_MACHINE_REGISTRY'] = os.path.join(self.dir, 'machine-registry')
         return env
 
     def env(self, headless=True):
@@ -176,6 +189,11 @@ class World:
     def browser(self, headless=True, host=BRIDGE, **options):
         """A Chromium with the extension, the bridge installed into its profile,
         and the service's own certificate accepted."""
+        if INSTALLED:
+            # The package's: Chromium installs the extension from the packed
+            # copy it names and finds the bridge through the system manifest.
+            options.setdefault('extension_dir', None)
+            host = None
         browser = chromium.Browser(host=host, env=self.env(headless), headless=headless, **options)
         try:
             # Chromium keeps its own trust store; SSL_CERT_FILE is for the bridge.
