@@ -65,20 +65,24 @@ def find_chromium():
     return None
 
 
-def write_host_manifest(directory, host_path):
-    """Writes the native messaging manifest that lets the extension start host_path."""
-    os.makedirs(directory, exist_ok=True)
-    manifest = {
-        'name': HOST_NAME,
-        'description': 'Sendwell bridge (test)',
-        'path': os.path.abspath(host_path),
-        'type': 'stdio',
-        'allowed_origins': ['chrome-extension://%s/' % EXTENSION_ID],
-    }
-    path = os.path.join(directory, HOST_NAME + '.json')
-    with open(path, 'w') as f:
-        json.dump(manifest, f, indent=2)
-    return path
+def bridge_binary():
+    """The sendwell-bridge that writes manifests: $SENDWELL_BRIDGE, else the
+    build folder's ($SENDWELL_BUILD_DIR, else ./build)."""
+    explicit = os.environ.get('SENDWELL_BRIDGE')
+    if explicit:
+        return explicit
+    build = os.environ.get('SENDWELL_BUILD_DIR') or os.path.join(ROOT, 'build')
+    return os.path.join(build, 'bridge', 'sendwell-bridge')
+
+
+def write_host_manifest(directory, host_path, firefox=False):
+    """Has sendwell-bridge write, as it writes every manifest, the one that
+    lets the extension start host_path (the bridge, or a test's host)."""
+    command = [bridge_binary(), '--install-into', directory, '--path', os.path.abspath(host_path)]
+    if firefox:
+        command.append('--firefox')
+    subprocess.run(command, check=True, stdout=subprocess.DEVNULL, timeout=60)
+    return os.path.join(directory, HOST_NAME + '.json')
 
 
 def descendant_processes(root_pid, executable):

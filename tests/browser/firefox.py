@@ -24,9 +24,9 @@ import subprocess
 import tempfile
 import time
 
-from chromium import BrowserError, EvaluationError, EXTENSION_DIR, HOST_NAME, descendant_processes
+from chromium import (BrowserError, EvaluationError, EXTENSION_DIR,
+                      descendant_processes, write_host_manifest)
 
-GECKO_ID = 'sendwell@sendwell.org'
 
 # Keep a test's Firefox from reaching for the network or asking questions.
 PREFS = {
@@ -51,21 +51,6 @@ def find_firefox():
         if path:
             return path
     return None
-
-
-def write_host_manifest(directory, host_path):
-    os.makedirs(directory, exist_ok=True)
-    manifest = {
-        'name': HOST_NAME,
-        'description': 'Sendwell bridge (test)',
-        'path': os.path.abspath(host_path),
-        'type': 'stdio',
-        'allowed_extensions': [GECKO_ID],
-    }
-    path = os.path.join(directory, HOST_NAME + '.json')
-    with open(path, 'w') as f:
-        json.dump(manifest, f, indent=2)
-    return path
 
 
 class Page:
@@ -121,7 +106,8 @@ class Browser:
             for name, value in PREFS.items():
                 f.write('user_pref(%s, %s);\n' % (json.dumps(name), json.dumps(value)))
         if host:
-            write_host_manifest(os.path.join(self.home, '.mozilla', 'native-messaging-hosts'), host)
+            write_host_manifest(os.path.join(self.home, '.mozilla', 'native-messaging-hosts'), host,
+                                firefox=True)
         self._socket = None
         self._buffer = b''
         self._next_id = 1
