@@ -1,0 +1,47 @@
+#include "platform/ui/background_work.h"
+
+#include <algorithm>
+#include <vector>
+
+#include "platform/ui/clock.h"
+
+namespace ui {
+namespace {
+
+std::vector<BackgroundWork*>& Registered() {
+  static std::vector<BackgroundWork*> works;
+  return works;
+}
+
+}  // namespace
+
+void AddBackgroundWork(BackgroundWork* work) { Registered().push_back(work); }
+
+void RemoveBackgroundWork(BackgroundWork* work) {
+  auto& works = Registered();
+  works.erase(std::remove(works.begin(), works.end(), work), works.end());
+}
+
+bool HasBackgroundWork() {
+  for (BackgroundWork* work : Registered()) {
+    if (work->Pending()) return true;
+  }
+  return false;
+}
+
+void RunBackgroundWork(int64_t untilMs) {
+  // A copy: a work's Run may end a transfer and with it a registration.
+  while (NowMs() < untilMs) {
+    bool ran = false;
+    std::vector<BackgroundWork*> works = Registered();
+    for (BackgroundWork* work : works) {
+      auto& live = Registered();
+      if (std::find(live.begin(), live.end(), work) == live.end() || !work->Pending()) continue;
+      work->Run(untilMs);
+      ran = true;
+    }
+    if (!ran) return;
+  }
+}
+
+}  // namespace ui
