@@ -143,10 +143,6 @@ size_t CurlRequest::ReadCallback(char* buffer, size_t size, size_t count, void* 
   auto* self = static_cast<CurlRequest*>(self_pointer);
   self->body_wanted_ = true;
   if (self->send_queue_.empty()) {
-    if (self->engine_->in_background() && self->body_length_ &&
-        self->body_accepted_ < *self->body_length_) {
-      self->send_starved_ = true;
-    }
     self->send_paused_ = true;
     return CURL_READFUNC_PAUSE;
   }
@@ -163,7 +159,6 @@ size_t CurlRequest::WriteCallback(char* data, size_t size, size_t count, void* s
   size_t direct = std::min(n, room);
   // curl cannot take back part of a piece: take it whole or pause.
   if (!self->queue_.CanTake(n - direct)) {
-    if (self->engine_->in_background()) self->receive_filled_ = true;
     self->recv_paused_ = true;
     return CURL_WRITEFUNC_PAUSE;
   }
@@ -222,7 +217,7 @@ void CurlRequest::WaitUntilSending() {
 }
 
 void CurlRequest::Widen(ByteQueue& queue) {
-  queue.set_limit(std::min(queue.limit() * 2, kQueueLimit));
+  queue.set_limit(std::min(queue.limit() * 8, kQueueLimit));
 }
 
 void CurlRequest::ResumeSending() {
@@ -383,6 +378,16 @@ bool CurlRequest::WantsBackground() const {
   if (!send_queue_.empty()) return true;
   return headers_done_ &&
          (!recv_paused_ || queue_.room() >= static_cast<size_t>(kReceiveBufferSize));
+}
+
+void CurlRequest::AfterBackground() {
+  if (finished_) return;
+  if (send_queue_.empty() && body_length_ && body_accepted_ < *body_length_) {
+    send_starved_ = true;
+  }
+  if (headers_done_ && queue_.room() < static_cast<size_t>(kReceiveBufferSize)) {
+    receive_filled_ = true;
+  }
 }
 
 void CurlRequest::ResumeForBackground() {

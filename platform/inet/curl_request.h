@@ -9,7 +9,7 @@
 // every write succeed knows the whole body reached the connection.
 // Receiving: ReadBody lends its buffer to the receive callback; what
 // arrives beyond it, or between calls (read-ahead), waits in a queue.
-// Either queue is bounded: it starts at one socket buffer and doubles only
+// Either queue is bounded: it starts at 1 MiB and grows only
 // when the link emptied (sending) or filled (receiving) it while the loop
 // was idle, up to kQueueLimit, so it holds about what the link moves while
 // the caller is away, and a large body is never held in memory. When a
@@ -40,8 +40,10 @@ namespace inet {
 
 // Bytes that may wait between the network and the caller in either
 // direction: where each queue starts, and how far it may grow. 32 MiB
-// covers a caller away for 50 ms on a link of 5 Gbit/s.
-constexpr size_t kQueueStart = 256 * 1024;
+// covers a caller away for 50 ms on a link of 5 Gbit/s; a queue grows
+// eightfold at a time so that a fast link reaches it within two of the
+// caller's absences.
+constexpr size_t kQueueStart = 1024 * 1024;
 constexpr size_t kQueueLimit = 32 * 1024 * 1024;
 
 struct RequestSpec {
@@ -122,6 +124,9 @@ class CurlRequest {
   // resuming what it can move.
   bool WantsBackground() const;
   void ResumeForBackground();
+  // After background work moved it: notes a queue the link emptied (sending)
+  // or filled (receiving), which the next call widens.
+  void AfterBackground();
 
  private:
   static size_t ReadCallback(char* buffer, size_t size, size_t count, void* self);
@@ -152,7 +157,7 @@ class CurlRequest {
   ByteQueue send_queue_{kQueueStart};
   uint64_t body_accepted_ = 0;
   uint64_t body_sent_ = 0;
-  bool send_starved_ = false;  // emptied in the background with body to come
+  bool send_starved_ = false;  // emptied while the caller was away
 
   // Receiving.
   bool recv_paused_ = false;
@@ -162,7 +167,7 @@ class CurlRequest {
   size_t destination_room_ = 0;
   size_t destination_filled_ = 0;
   ByteQueue queue_{kQueueStart};
-  bool receive_filled_ = false;  // filled in the background
+  bool receive_filled_ = false;  // filled while the caller was away
 };
 
 }  // namespace inet

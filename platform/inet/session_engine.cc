@@ -159,11 +159,10 @@ bool SessionEngine::Pending() {
 void SessionEngine::Run(int64_t untilMs) {
   if (driving_ || closed_) return;
   driving_ = true;
-  background_ = true;
   struct Reset {
-    SessionEngine* self;
-    ~Reset() { self->driving_ = self->background_ = false; }
-  } reset{this};
+    bool& flag;
+    ~Reset() { flag = false; }
+  } reset{driving_};
   // Failures are left on their requests for the next blocking call; a
   // stall, too, is that call's to judge.
   for (;;) {
@@ -172,6 +171,7 @@ void SessionEngine::Run(int64_t untilMs) {
     int running = 0;
     curl_multi_perform(multi_, &running);
     CollectFinished();
+    for (CurlRequest* request : live_) request->AfterBackground();
     if (std::none_of(live_.begin(), live_.end(),
                      [](CurlRequest* request) { return request->WantsBackground(); })) {
       return;

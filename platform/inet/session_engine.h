@@ -78,8 +78,6 @@ class SessionEngine : public ui::BackgroundWork {
   // Background work: false while Drive runs.
   bool Pending() override;
   void Run(int64_t untilMs) override;
-  // Whether the transfers are being moved as background work just now.
-  bool in_background() const { return background_; }
 
  private:
   void CollectFinished();
@@ -94,7 +92,6 @@ class SessionEngine : public ui::BackgroundWork {
   std::set<CurlRequest*> live_;
   bool closed_ = false;
   bool driving_ = false;
-  bool background_ = false;
   Clock::time_point last_idle_hook_;
 };
 
