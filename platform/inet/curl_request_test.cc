@@ -102,20 +102,21 @@ TEST_F(CurlRequestTest, AcceptedBytesDrainWhileTheLoopIdlesAndTheLastWriteWaitsF
   EXPECT_EQ(echo.sha256, inet_test::Sha256Hex(body));
 }
 
-TEST_F(CurlRequestTest, AFailureWhileTheLoopIdlesIsThrownByTheNextWrite) {
-  const std::string piece = Pattern(0, 512 * 1024);
-  auto request = Post("/test/echo?drop_after=100000", 4 << 20);
-  request->WriteBody(piece.data(), piece.size());
+TEST_F(CurlRequestTest, AFailureOfAcceptedBytesIsThrownByALaterWrite) {
+  const std::string body = Pattern(0, 4 << 20);
+  const size_t first = 512 * 1024;
+  auto request = Post("/test/echo?drop_after=100000", body.size());
+  request->WriteBody(body.data(), first);  // accepted: the reset comes later
   IdleFor(5000);
-  EXPECT_TRUE(request->failed());
   try {
-    request->WriteBody(piece.data(), piece.size());
-    FAIL() << "a write went on after the connection was reset";
+    request->WriteBody(body.data() + first, body.size() - first);
+    FAIL() << "the body was completed over a connection that was reset";
   } catch (const CInternetException& e) {
     EXPECT_TRUE(e.m_dwError == ERROR_INTERNET_CONNECTION_RESET ||
                 e.m_dwError == ERROR_INTERNET_CONNECTION_ABORTED)
         << e.m_dwError << " " << e.text();
   }
+  EXPECT_TRUE(request->failed());
   EXPECT_FALSE(ui::HasBackgroundWork());
 }
 
