@@ -165,6 +165,7 @@ void SessionEngine::Run(int64_t untilMs) {
   } reset{driving_};
   // Failures are left on their requests for the next blocking call; a
   // stall, too, is that call's to judge.
+  const Clock::time_point started = Clock::now();
   for (;;) {
     std::vector<CurlRequest*> live(live_.begin(), live_.end());
     for (CurlRequest* request : live) request->ResumeForBackground();
@@ -178,6 +179,12 @@ void SessionEngine::Run(int64_t untilMs) {
     }
     int64_t left = untilMs - ui::NowMs();
     if (left <= 0) return;
+    // A link that has gone quiet is no work: the loop may sleep, or jump a
+    // virtual clock, instead of waiting on it in real time until its next
+    // event.
+    Clock::time_point latest = started;
+    for (CurlRequest* request : live_) latest = std::max(latest, request->last_progress());
+    if (Clock::now() - latest >= kBackgroundPatience) return;
     curl_multi_poll(multi_, nullptr, 0, static_cast<int>(std::min<int64_t>(left, 1000)), nullptr);
   }
 }

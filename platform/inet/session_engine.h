@@ -37,6 +37,9 @@ using Clock = std::chrono::steady_clock;
 
 // How often, at most, a blocking call hands the thread to the idle hook.
 constexpr std::chrono::milliseconds kIdleHookPeriod{50};
+// How long background work waits on transfers that move nothing before it
+// gives the loop back.
+constexpr std::chrono::milliseconds kBackgroundPatience{100};
 
 class SessionEngine : public ui::BackgroundWork {
  public:

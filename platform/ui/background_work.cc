@@ -30,17 +30,13 @@ bool HasBackgroundWork() {
 }
 
 void RunBackgroundWork(int64_t untilMs) {
-  // A copy: a work's Run may end a transfer and with it a registration.
-  while (NowMs() < untilMs) {
-    bool ran = false;
-    std::vector<BackgroundWork*> works = Registered();
-    for (BackgroundWork* work : works) {
-      auto& live = Registered();
-      if (std::find(live.begin(), live.end(), work) == live.end() || !work->Pending()) continue;
-      work->Run(untilMs);
-      ran = true;
-    }
-    if (!ran) return;
+  // A copy: a work's Run may end a registration.
+  std::vector<BackgroundWork*> works = Registered();
+  for (BackgroundWork* work : works) {
+    if (NowMs() >= untilMs) return;
+    auto& live = Registered();
+    if (std::find(live.begin(), live.end(), work) == live.end() || !work->Pending()) continue;
+    work->Run(untilMs);
   }
 }
 

@@ -21,7 +21,8 @@ class BackgroundWork {
   virtual ~BackgroundWork() = default;
   // Whether Run would have anything to move now.
   virtual bool Pending() = 0;
-  // Moves work until none is pending or NowMs() reaches untilMs.
+  // Moves work until none is pending, NowMs() reaches untilMs, or waiting
+  // longer would move nothing (a link gone quiet); may return early.
   virtual void Run(int64_t untilMs) = 0;
 };
 
@@ -32,7 +33,7 @@ constexpr int64_t kBackgroundSliceMs = 5;
 void AddBackgroundWork(BackgroundWork* work);
 void RemoveBackgroundWork(BackgroundWork* work);
 bool HasBackgroundWork();
-// Runs every pending work in turn until none is pending or untilMs.
+// Runs each pending work once, in turn, until untilMs at the latest.
 void RunBackgroundWork(int64_t untilMs);
 
 }  // namespace ui

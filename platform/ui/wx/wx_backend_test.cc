@@ -111,8 +111,10 @@ class CountedWork : public BackgroundWork {
   ~CountedWork() override { RemoveBackgroundWork(this); }
   bool Pending() override { return left_ > 0; }
   void Run(int64_t untilMs) override {
-    --left_;
-    if (NowMs() < untilMs) Sleep(1);
+    while (left_ > 0 && NowMs() < untilMs) {
+      --left_;
+      Sleep(1);
+    }
   }
   int left() const { return left_; }
 
