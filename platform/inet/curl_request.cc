@@ -296,7 +296,15 @@ size_t CurlRequest::ReadBody(void* buf, size_t n) {
   }
   char* out = static_cast<char*>(buf);
   size_t got = queue_.Take(out, n);
-  if (got == n) return got;
+  if (got == n) {
+    // While the caller empties a full queue the socket would sit unread;
+    // a quarter of room is worth one turn of the engine.
+    if (recv_paused_ && !finished_ && queue_.room() >= queue_.limit() / 4) {
+      ResumeReceiving();
+      engine_->Pump();
+    }
+    return got;
+  }
   if (finished_) {
     if (got == 0 && failed()) ThrowFailure();
     return got;

@@ -131,6 +131,13 @@ void SessionEngine::Drive(CurlRequest& request, const std::function<bool()>& don
   }
 }
 
+void SessionEngine::Pump() {
+  if (driving_) return;
+  int running = 0;
+  curl_multi_perform(multi_, &running);
+  CollectFinished();
+}
+
 void SessionEngine::MaybeCallIdleHook() {
   IdleHook hook = g_idle_hook;
   if (hook == nullptr) return;

@@ -72,6 +72,10 @@ class SessionEngine : public ui::BackgroundWork {
   void Drive(CurlRequest& request, const std::function<bool()>& done,
              Clock::time_point deadline = Clock::time_point::max());
 
+  // Moves every transfer as far as it can go without waiting; nothing
+  // inside Drive or the background work.
+  void Pump();
+
   // Calls the idle hook if one is set and its period has passed.
   void MaybeCallIdleHook();
 
