@@ -152,8 +152,8 @@ ShapedLink::~ShapedLink() {
   g_exists = false;
 }
 
-bool ShapedLink::Limit(int mbit, std::string* error) {
-  const std::string tbf = " root tbf rate " + std::to_string(mbit) + "mbit burst " + kBurst +
+bool ShapedLink::Limit(int mbit, std::string* error, const std::string& burst) {
+  const std::string tbf = " root tbf rate " + std::to_string(mbit) + "mbit burst " + burst +
                           " latency " + kQueueLatency;
   return Run(tc_ + " -n " + client_ns_ + " qdisc replace dev " + client_if_ + tbf, error) &&
          Run(tc_ + " -n " + server_ns_ + " qdisc replace dev " + server_if_ + tbf, error);

@@ -46,9 +46,9 @@ class ShapedLink {
   const std::string& client_namespace() const { return client_ns_; }
   const std::string& server_namespace() const { return server_ns_; }
 
-  // Both directions at most `mbit` megabits per second; false with *error
-  // when tc refuses (no tbf in the kernel, say).
-  bool Limit(int mbit, std::string* error);
+  // Both directions at most `mbit` megabits per second, with a bucket of
+  // `burst`; false with *error when tc refuses (no tbf in the kernel, say).
+  bool Limit(int mbit, std::string* error, const std::string& burst = kBurst);
 
   // A process started inside one of the namespaces (a child of this
   // process): killed before the namespaces are removed on an interrupted

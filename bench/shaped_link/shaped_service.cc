@@ -2,9 +2,10 @@
 
 namespace bench {
 
-std::unique_ptr<ShapedService> ShapedService::Start(const std::string& data_dir,
-                                                    std::string* error) {
+std::unique_ptr<ShapedService> ShapedService::Start(const std::string& data_dir, std::string* error,
+                                                    std::chrono::milliseconds one_way_delay) {
   std::unique_ptr<ShapedService> service(new ShapedService());
+  service->delay_ = one_way_delay;
   std::string why;
   service->link_ = ShapedLink::Create(&why);
   if (!service->link_) {
@@ -20,7 +21,7 @@ std::unique_ptr<ShapedService> ShapedService::Start(const std::string& data_dir,
   service->link_->Adopt(service->server_->pid());
   service->relay_ =
       DelayRelay::Start(service->link_->client_namespace(), ShapedLink::kServerAddress,
-                        service->server_->port(), kOneWayDelay, &why);
+                        service->server_->port(), one_way_delay, &why);
   if (!service->relay_) {
     *error = "no relay: " + why;
     return nullptr;
@@ -34,7 +35,7 @@ std::unique_ptr<ShapedService> ShapedService::Start(const std::string& data_dir,
 std::string ShapedService::Describe() const {
   return "shaped link: namespaces " + link_->client_namespace() + " and " +
          link_->server_namespace() + ", " + ShapedLink::kClientAddress + " <-> " +
-         ShapedLink::kServerAddress + " over a veth, " + std::to_string(2 * kOneWayDelay.count()) +
+         ShapedLink::kServerAddress + " over a veth, " + std::to_string(2 * delay_.count()) +
          " ms round trip through a relay at " + endpoint_.Domain();
 }
 

@@ -3,7 +3,8 @@
 // to measure the control on a long link.
 //
 // Start() builds the link, starts the server in the server's namespace
-// with its data in `data_dir`, and the relay (kOneWayDelay each way) in
+// with its data in `data_dir`, and the relay (kOneWayDelay each way unless
+// told otherwise) in
 // the clients'. The link is not limited until Limit() is called, so a
 // benchmark can first show that the relay alone does not hold it back.
 // Clients reach the server at endpoint(), from inside its namespace (see
@@ -32,16 +33,21 @@ class ShapedService {
 
   // nullptr with *error saying what is missing (root, ip or tc, the
   // server or the relay).
-  static std::unique_ptr<ShapedService> Start(const std::string& data_dir, std::string* error);
+  static std::unique_ptr<ShapedService> Start(
+      const std::string& data_dir, std::string* error,
+      std::chrono::milliseconds one_way_delay = kOneWayDelay);
   ShapedService(const ShapedService&) = delete;
   ShapedService& operator=(const ShapedService&) = delete;
 
   const ServiceEndpoint& endpoint() const { return endpoint_; }
   const ShapedLink& link() const { return *link_; }
   pid_t server_pid() const { return server_->pid(); }
+  std::chrono::milliseconds one_way_delay() const { return delay_; }
 
   // Both directions at most `mbit` megabits per second from now on.
-  bool Limit(int mbit, std::string* error) { return link_->Limit(mbit, error); }
+  bool Limit(int mbit, std::string* error, const std::string& burst = ShapedLink::kBurst) {
+    return link_->Limit(mbit, error, burst);
+  }
 
   // One line on the path, as "shaped link: ..." for the benchmark's log.
   std::string Describe() const;
@@ -54,6 +60,7 @@ class ShapedService {
   std::unique_ptr<ServerProcess> server_;
   std::unique_ptr<DelayRelay> relay_;
   ServiceEndpoint endpoint_;
+  std::chrono::milliseconds delay_ = kOneWayDelay;
 };
 
 }  // namespace bench

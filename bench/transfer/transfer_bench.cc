@@ -8,11 +8,12 @@
 // a download must reproduce the server's pattern byte for byte.
 //
 //   1. loopback: 256 MiB up and down, a few rounds, alternating sides;
-//   2. a shaped link (100 Mbit/s, 20 ms round trip): two network
-//      namespaces of our own joined by a veth, tbf for the rate and a
-//      relay of ours holding each direction 10 ms; first the relay alone,
-//      unshaped, to show it does not limit the rate. Needs root; without
-//      it this part is reported as not measured;
+//   2. shaped links: two network namespaces of our own joined by a veth,
+//      tbf for the rate and a relay of ours holding each direction for
+//      half the round trip; first the relay alone, unshaped, to show how
+//      much it carries. A LAN (1 Gbit/s, 2 ms round trip) and a long link
+//      (100 Mbit/s, 20 ms). Needs root; without it these are reported as
+//      not measured;
 //   3. peak resident memory of our 1 GiB upload and download.
 //
 // Usage: transfer [--rounds N] [--mib N] [--loopback-only]
@@ -27,7 +28,9 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
+#include "bench/shaped_link/shaped_link.h"
 #include "bench/shaped_link/shaped_service.h"
 #include "bench/support/bench_module.h"
 #include "bench/support/child_process.h"
@@ -46,12 +49,26 @@ constexpr uint64_t kMiB = 1 << 20;
 constexpr uint64_t kDefaultTransferMiB = 256;
 constexpr uint64_t kMemoryBytes = 1024 * kMiB;
 constexpr int kDefaultRounds = 3;
-constexpr int kShapedMbit = 100;
-constexpr double kShapedTarget = 0.95;
 constexpr long kPeakTargetKb = 64 * 1024;
-// The relay alone, unshaped, must carry at least this many times the
-// shaped rate, or the shaped figures would measure the relay.
-constexpr double kRelayHeadroom = 4;
+constexpr double kLoopbackTarget = 0.9;
+
+// A shaped path: its rate, round trip and tbf bucket, and how much more
+// than the rate the relay alone must carry, or the figures would measure
+// the relay.
+struct LinkSpec {
+  const char* name;  // figures are upload-<name>, download-<name>
+  int mbit;
+  std::chrono::milliseconds one_way_delay;
+  const char* burst;
+  double relay_headroom;
+  double target;
+};
+// The bucket must refill more than one 64 KiB segment per kernel tick at
+// 1 Gbit/s (125 MB/s over 250 ticks a second is 500 KB); the relay, one
+// process copying both ways, is asked only to outrun the LAN's rate.
+constexpr LinkSpec kLan = {"lan", 1000, std::chrono::milliseconds(1), "512kb", 1.2, 0.9};
+constexpr LinkSpec kShaped = {"shaped",           100, ShapedService::kOneWayDelay,
+                              ShapedLink::kBurst, 4,   0.95};
 constexpr char kEchoPath[] = "/test/echo";
 
 std::string DownloadUrl(const ServiceEndpoint& e, uint64_t bytes) {
@@ -191,13 +208,13 @@ void Report(const char* what, const Direction& d) {
   printf("%s: ours %s, curl %s\n", what, d.ours.Describe().c_str(), d.peer.Describe().c_str());
 }
 
-// The shaped part: false when a transfer failed; *skipped says why it
+// One shaped path: false when a transfer failed; *skipped says why it
 // could not be measured at all.
-bool MeasureShaped(const ScopedWorkFolder& work, TransferBench& bench, uint64_t size, Direction* up,
-                   Direction* down, std::string* skipped) {
+bool MeasureShaped(const ScopedWorkFolder& work, TransferBench& bench, uint64_t size,
+                   const LinkSpec& link, Direction* up, Direction* down, std::string* skipped) {
   std::string error;
-  std::unique_ptr<ShapedService> service =
-      ShapedService::Start(work.Subfolder("server-shaped"), &error);
+  std::unique_ptr<ShapedService> service = ShapedService::Start(
+      work.Subfolder(std::string("server-") + link.name), &error, link.one_way_delay);
   if (!service) {
     *skipped = error;
     return true;
@@ -209,15 +226,15 @@ bool MeasureShaped(const ScopedWorkFolder& work, TransferBench& bench, uint64_t 
   const ChildRun relay_up = bench.CurlUpload(shaped);
   const ChildRun relay_down = bench.CurlDownload(shaped);
   if (!relay_up.ok() || !relay_down.ok()) return false;
-  const double shaped_rate = kShapedMbit / 8.0;
+  const double shaped_rate = link.mbit / 8.0;
   const double slowest = std::min(Rate(size, relay_up), Rate(size, relay_down));
   printf(
       "relay alone (%lld ms each way, no rate limit), curl: upload %.1f MB/s, download %.1f "
       "MB/s; %.1f times the shaped %.1f MB/s: %s\n",
-      static_cast<long long>(ShapedService::kOneWayDelay.count()), Rate(size, relay_up),
+      static_cast<long long>(link.one_way_delay.count()), Rate(size, relay_up),
       Rate(size, relay_down), slowest / shaped_rate, shaped_rate,
-      slowest >= kRelayHeadroom * shaped_rate ? "the relay does not limit the rate"
-                                              : "WARNING: the relay itself limits the rate");
+      slowest >= link.relay_headroom * shaped_rate ? "the relay does not limit the rate"
+                                                   : "WARNING: the relay itself limits the rate");
 
   // The round trip itself: TLS 1.3 needs one before the request can go,
   // the request a second before its first byte comes back.
@@ -232,16 +249,16 @@ bool MeasureShaped(const ScopedWorkFolder& work, TransferBench& bench, uint64_t 
         "through the relay: TLS set up after %.0f ms, first byte after %.0f ms (one and two "
         "round trips of %lld ms expected)\n",
         handshake * 1000, first_byte * 1000,
-        static_cast<long long>(2 * ShapedService::kOneWayDelay.count()));
+        static_cast<long long>(2 * link.one_way_delay.count()));
   }
 
-  if (!service->Limit(kShapedMbit, &error)) {
+  if (!service->Limit(link.mbit, &error, link.burst)) {
     *skipped = "cannot limit the rate: " + error;
     return true;
   }
-  printf("shaped: %d Mbit/s each way (tbf burst %s, queue %s), %lld ms round trip (relay)\n",
-         kShapedMbit, ShapedLink::kBurst, ShapedLink::kQueueLatency,
-         static_cast<long long>(2 * ShapedService::kOneWayDelay.count()));
+  printf("%s: %d Mbit/s each way (tbf burst %s, queue %s), %lld ms round trip (relay)\n", link.name,
+         link.mbit, link.burst, ShapedLink::kQueueLatency,
+         static_cast<long long>(2 * link.one_way_delay.count()));
   return bench.MeasurePath(shaped, up, down);
 }
 
@@ -300,21 +317,29 @@ int Main(int argc, char** argv) {
   results.AddRatio("upload-loopback", up.ours, up.peer);
   results.AddRatio("download-loopback", down.ours, down.peer);
 
-  Direction shaped_up, shaped_down;
-  std::string skipped = "--loopback-only";
-  if (shaped) {
-    skipped.clear();
-    if (!MeasureShaped(work, bench, size, &shaped_up, &shaped_down, &skipped)) return 1;
-  }
-  if (skipped.empty()) {
-    Report("upload-shaped", shaped_up);
-    Report("download-shaped", shaped_down);
-    results.AddRatio("upload-shaped", shaped_up.ours, shaped_up.peer);
-    results.AddRatio("download-shaped", shaped_down.ours, shaped_down.peer);
-  } else {
-    printf("\nshaped link not measured: %s\n", skipped.c_str());
-    results.AddSkipped("upload-shaped", skipped);
-    results.AddSkipped("download-shaped", skipped);
+  struct Measured {
+    const LinkSpec* link;
+    Direction up, down;
+    std::string skipped;
+  };
+  std::vector<Measured> links = {{&kLan, {}, {}, {}}, {&kShaped, {}, {}, {}}};
+  for (Measured& m : links) {
+    m.skipped = shaped ? "" : "--loopback-only";
+    if (shaped && !MeasureShaped(work, bench, size, *m.link, &m.up, &m.down, &m.skipped)) {
+      return 1;
+    }
+    const std::string up_name = std::string("upload-") + m.link->name;
+    const std::string down_name = std::string("download-") + m.link->name;
+    if (m.skipped.empty()) {
+      Report(up_name.c_str(), m.up);
+      Report(down_name.c_str(), m.down);
+      results.AddRatio(up_name, m.up.ours, m.up.peer);
+      results.AddRatio(down_name, m.down.ours, m.down.peer);
+    } else {
+      printf("\n%s link not measured: %s\n", m.link->name, m.skipped.c_str());
+      results.AddSkipped(up_name, m.skipped);
+      results.AddSkipped(down_name, m.skipped);
+    }
   }
 
   printf("\npeak resident memory of our 1 GiB transfers (loopback, a process each)\n");
@@ -334,12 +359,13 @@ int Main(int argc, char** argv) {
   results.AddPeak("rss-upload-1g", big_up.peak_kb);
   results.AddPeak("rss-download-1g", big_down.peak_kb);
 
-  printf(
-      "\nloopback ratios have no target: the dialog works at most 50 ms of each 100 ms timer\n"
-      "period, which caps them near one half by design.\n");
-  if (skipped.empty()) {
-    PrintRatioTarget("upload-shaped", shaped_up, kShapedTarget);
-    PrintRatioTarget("download-shaped", shaped_down, kShapedTarget);
+  printf("\n");
+  PrintRatioTarget("upload-loopback", up, kLoopbackTarget);
+  PrintRatioTarget("download-loopback", down, kLoopbackTarget);
+  for (const Measured& m : links) {
+    if (!m.skipped.empty()) continue;
+    PrintRatioTarget((std::string("upload-") + m.link->name).c_str(), m.up, m.link->target);
+    PrintRatioTarget((std::string("download-") + m.link->name).c_str(), m.down, m.link->target);
   }
   PrintPeakTarget("rss-upload-1g", big_up.peak_kb);
   PrintPeakTarget("rss-download-1g", big_down.peak_kb);

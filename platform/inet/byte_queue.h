@@ -1,58 +1,83 @@
-// ByteQueue: the bytes a transfer received beyond what its reader asked for.
+// ByteQueue: bytes waiting between the network and the caller, in either
+// direction: what a transfer received beyond what its reader asked for, or
+// what a writer handed on that curl has not taken yet.
 //
-// curl hands the receive callback a whole piece and cannot take it back in
-// part, so whatever does not fit the reader's buffer waits here. The queue
-// holds at most `capacity` bytes, except that an empty queue always takes
-// one piece of any size, so a transfer can never be stuck on a piece larger
-// than the queue. Single thread; owned by its request.
+// A ring whose memory grows only as bytes arrive, up to the largest size the
+// queue has held. `limit` is a soft bound the owner may raise as it learns
+// the link: CanTake keeps to it, except that an empty queue always takes one
+// piece of any size, since curl hands the receive callback whole pieces and
+// a transfer must never be stuck on one larger than the limit. Single
+// thread; owned by its request.
 #ifndef SENDWELL_PLATFORM_INET_BYTE_QUEUE_H_
 #define SENDWELL_PLATFORM_INET_BYTE_QUEUE_H_
 
 #include <algorithm>
 #include <cstddef>
 #include <cstring>
-#include <vector>
+#include <memory>
 
 namespace inet {
 
 class ByteQueue {
  public:
-  explicit ByteQueue(size_t capacity) : capacity_(capacity) {}
+  explicit ByteQueue(size_t limit) : limit_(limit) {}
 
-  size_t size() const { return end_ - begin_; }
-  bool empty() const { return begin_ == end_; }
+  size_t size() const { return size_; }
+  bool empty() const { return size_ == 0; }
+  size_t limit() const { return limit_; }
+  void set_limit(size_t limit) { limit_ = limit; }
+  // Bytes that fit before the limit.
+  size_t room() const { return size_ < limit_ ? limit_ - size_ : 0; }
+  // Memory held, whatever the fill.
+  size_t allocated() const { return allocated_; }
 
   // Whether Append(n) keeps the bounds above.
-  bool CanTake(size_t n) const { return empty() || size() + n <= capacity_; }
+  bool CanTake(size_t n) const { return empty() || size_ + n <= limit_; }
 
   void Append(const char* data, size_t n) {
     if (n == 0) return;
-    if (empty()) begin_ = end_ = 0;
-    if (bytes_.size() - end_ < n && begin_ > 0) {
-      // Slide the unread bytes to the front before growing.
-      std::memmove(bytes_.data(), bytes_.data() + begin_, size());
-      end_ -= begin_;
-      begin_ = 0;
-    }
-    if (bytes_.size() - end_ < n) bytes_.resize(std::max(capacity_, end_ + n));
-    std::memcpy(bytes_.data() + end_, data, n);
-    end_ += n;
+    if (size_ + n > allocated_) Grow(size_ + n);
+    size_t tail = (head_ + size_) % allocated_;
+    size_t first = std::min(n, allocated_ - tail);
+    std::memcpy(bytes_.get() + tail, data, first);
+    std::memcpy(bytes_.get(), data + first, n - first);
+    size_ += n;
   }
 
   // Moves up to n bytes into out; returns how many.
   size_t Take(char* out, size_t n) {
-    n = std::min(n, size());
+    n = std::min(n, size_);
     if (n == 0) return 0;
-    std::memcpy(out, bytes_.data() + begin_, n);
-    begin_ += n;
+    size_t first = std::min(n, allocated_ - head_);
+    std::memcpy(out, bytes_.get() + head_, first);
+    std::memcpy(out + first, bytes_.get(), n - first);
+    head_ = (head_ + n) % allocated_;
+    size_ -= n;
+    if (size_ == 0) head_ = 0;
     return n;
   }
 
  private:
-  size_t capacity_;
-  std::vector<char> bytes_;
-  size_t begin_ = 0;
-  size_t end_ = 0;
+  // Doubling keeps the copies amortised; never past what is needed or the
+  // limit, so a small exchange holds little.
+  void Grow(size_t needed) {
+    size_t grown = std::max({needed, std::min(allocated_ * 2, limit_), kMinimumAllocation});
+    // Left uninitialised: the kernel maps pages only as bytes reach them.
+    std::unique_ptr<char[]> bytes(new char[grown]);
+    size_t n = Take(bytes.get(), size_);
+    bytes_ = std::move(bytes);
+    allocated_ = grown;
+    head_ = 0;
+    size_ = n;
+  }
+
+  static constexpr size_t kMinimumAllocation = 64 * 1024;
+
+  size_t limit_;
+  std::unique_ptr<char[]> bytes_;
+  size_t allocated_ = 0;
+  size_t head_ = 0;
+  size_t size_ = 0;
 };
 
 }  // namespace inet

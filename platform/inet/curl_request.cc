@@ -8,6 +8,7 @@
 
 #include "platform/inet/curl_error.h"
 #include "platform/inet/inet_constants.h"
+#include "platform/inet/internet_session.h"
 
 namespace inet {
 
@@ -31,7 +32,10 @@ bool HasHeader(const std::vector<std::string>& headers, std::string_view name) {
 }  // namespace
 
 CurlRequest::CurlRequest(std::shared_ptr<SessionEngine> engine, const RequestSpec& spec)
-    : engine_(std::move(engine)), context_(spec.context), last_progress_(Clock::now()) {
+    : engine_(std::move(engine)),
+      context_(spec.context),
+      last_progress_(Clock::now()),
+      body_length_(spec.body_length) {
   easy_ = curl_easy_init();
   if (easy_ == nullptr) {
     throw MakeInternetException(ERROR_INTERNET_OUT_OF_HANDLES, "curl_easy_init failed", context_);
@@ -138,14 +142,11 @@ void CurlRequest::Configure(const RequestSpec& spec) {
 size_t CurlRequest::ReadCallback(char* buffer, size_t size, size_t count, void* self_pointer) {
   auto* self = static_cast<CurlRequest*>(self_pointer);
   self->body_wanted_ = true;
-  if (self->pending_size_ == 0) {
+  if (self->send_queue_.empty()) {
     self->send_paused_ = true;
     return CURL_READFUNC_PAUSE;
   }
-  size_t n = std::min(size * count, self->pending_size_);
-  std::memcpy(buffer, self->pending_, n);
-  self->pending_ += n;
-  self->pending_size_ -= n;
+  size_t n = self->send_queue_.Take(buffer, size * count);
   self->body_sent_ += n;
   self->last_progress_ = Clock::now();
   return n;
@@ -215,40 +216,64 @@ void CurlRequest::WaitUntilSending() {
   if (failed()) ThrowFailure();
 }
 
-void CurlRequest::WriteBody(const void* data, size_t n) {
-  if (failed()) ThrowFailure();
-  if (n == 0) return;
-  if (finished_) {
-    Abort(MakeInternetException(ERROR_INTERNET_CONNECTION_ABORTED,
-                                "the server answered before the whole request was sent", context_));
-    ThrowFailure();
-  }
-  pending_ = static_cast<const char*>(data);
-  pending_size_ = n;
-  if (send_paused_) {
+void CurlRequest::Widen(ByteQueue& queue) {
+  queue.set_limit(std::min(queue.limit() * 8, kQueueLimit));
+}
+
+void CurlRequest::ResumeSending() {
+  if (send_paused_ && !send_queue_.empty()) {
     send_paused_ = false;
     ApplyPause();
   }
-  // The caller's bytes must never be reachable from curl after this call.
-  struct Forget {
-    CurlRequest* self;
-    ~Forget() {
-      self->pending_ = nullptr;
-      self->pending_size_ = 0;
-    }
-  };
-  bool taken = false;
-  {
-    Forget forget{this};
-    engine_->Drive(*this, [this] { return pending_size_ == 0; });
-    taken = pending_size_ == 0;
+}
+
+void CurlRequest::ResumeReceiving() {
+  // Only with room for a whole piece, or curl would hand it back at once.
+  if (recv_paused_ && queue_.room() >= static_cast<size_t>(kReceiveBufferSize)) {
+    recv_paused_ = false;
+    ApplyPause();
   }
+}
+
+void CurlRequest::FailUnsent() {
+  Abort(MakeInternetException(ERROR_INTERNET_CONNECTION_ABORTED,
+                              "the server answered before the whole request was sent", context_));
+  ThrowFailure();
+}
+
+void CurlRequest::WriteBody(const void* data, size_t n) {
   if (failed()) ThrowFailure();
-  if (!taken) {
-    Abort(MakeInternetException(ERROR_INTERNET_CONNECTION_ABORTED,
-                                "the server answered before the whole request was sent", context_));
-    ThrowFailure();
+  if (n == 0) return;
+  if (finished_) FailUnsent();
+  // The link took everything while the caller was away: hold more next time.
+  if (send_starved_) {
+    send_starved_ = false;
+    Widen(send_queue_);
   }
+  const char* next = static_cast<const char*>(data);
+  size_t left = n;
+  for (;;) {
+    size_t take = std::min(left, send_queue_.room());
+    send_queue_.Append(next, take);
+    next += take;
+    left -= take;
+    body_accepted_ += take;
+    ResumeSending();
+    if (left == 0) break;
+    size_t wanted = std::min(left, static_cast<size_t>(kSendBufferSize));
+    engine_->Drive(*this, [this, wanted] { return send_queue_.room() >= wanted; });
+    if (failed()) ThrowFailure();
+    if (finished_) FailUnsent();
+  }
+  if (body_length_ && body_accepted_ == *body_length_) Drain();
+}
+
+void CurlRequest::Drain() {
+  if (failed()) ThrowFailure();
+  if (send_queue_.empty()) return;
+  if (!finished_) engine_->Drive(*this, [this] { return send_queue_.empty(); });
+  if (failed()) ThrowFailure();
+  if (!send_queue_.empty()) FailUnsent();
 }
 
 void CurlRequest::WaitForResponse() {
@@ -264,9 +289,22 @@ void CurlRequest::WaitForResponse() {
 }
 
 size_t CurlRequest::ReadBody(void* buf, size_t n) {
+  // The queue filled while the caller was away: read further ahead.
+  if (receive_filled_) {
+    receive_filled_ = false;
+    Widen(queue_);
+  }
   char* out = static_cast<char*>(buf);
   size_t got = queue_.Take(out, n);
-  if (got == n) return got;
+  if (got == n) {
+    // While the caller empties a full queue the socket would sit unread;
+    // a quarter of room is worth one turn of the engine.
+    if (recv_paused_ && !finished_ && queue_.room() >= queue_.limit() / 4) {
+      ResumeReceiving();
+      engine_->Pump();
+    }
+    return got;
+  }
   if (finished_) {
     if (got == 0 && failed()) ThrowFailure();
     return got;
@@ -327,6 +365,43 @@ std::optional<size_t> CurlRequest::ReadSomeBefore(void* buf, size_t n, Clock::ti
   if (!finished_) return std::nullopt;
   if (failed()) ThrowFailure();
   return 0;
+}
+
+bool CurlRequest::awaiting_answer() const {
+  return body_length_ && !headers_done_ && !finished_ && send_queue_.empty() &&
+         body_sent_ == *body_length_;
+}
+
+Clock::duration CurlRequest::NoProgressLimit(Clock::duration stall) const {
+  if (!awaiting_answer()) return stall;
+  using std::chrono::duration_cast;
+  auto per_gib = duration_cast<Clock::duration>(CInternetSession::kAnswerWaitPerGiB);
+  // In floating point: a body of tens of GiB times nanoseconds overflows.
+  double gib = static_cast<double>(body_sent_) / static_cast<double>(1ull << 30);
+  return stall + Clock::duration(static_cast<Clock::rep>(gib * per_gib.count()));
+}
+
+bool CurlRequest::WantsBackground() const {
+  if (finished_) return false;
+  if (!send_queue_.empty()) return true;
+  return headers_done_ &&
+         (!recv_paused_ || queue_.room() >= static_cast<size_t>(kReceiveBufferSize));
+}
+
+void CurlRequest::AfterBackground() {
+  if (finished_) return;
+  if (send_queue_.empty() && body_length_ && body_accepted_ < *body_length_) {
+    send_starved_ = true;
+  }
+  if (headers_done_ && queue_.room() < static_cast<size_t>(kReceiveBufferSize)) {
+    receive_filled_ = true;
+  }
+}
+
+void CurlRequest::ResumeForBackground() {
+  if (finished_) return;
+  ResumeSending();
+  if (headers_done_) ResumeReceiving();
 }
 
 long CurlRequest::status() const {

@@ -1,13 +1,21 @@
 // CurlRequest: one HTTP exchange on one curl easy handle, moved by the
 // session's engine, with flow control in both directions.
 //
-// Sending: the body is pushed by WriteBody; curl pulls it through the read
-// callback straight from the caller's bytes, and the send side is paused
-// whenever the caller has nothing pending. Receiving: ReadBody lends its
-// buffer to the receive callback; a piece that overflows it waits in a
-// small bounded queue, and when that is full the receive side is paused, so
-// a large body is never held in memory. Pause and resume are tracked per
-// direction, since curl's resume call sets both at once.
+// Sending: WriteBody copies the caller's bytes into a write-behind queue
+// and returns once they fit; curl pulls them through the read callback,
+// inside the blocking calls and, between them, whenever the event loop runs
+// the session's background work. The write that completes the declared
+// body returns only when curl has taken all of it, so a caller that saw
+// every write succeed knows the whole body reached the connection.
+// Receiving: ReadBody lends its buffer to the receive callback; what
+// arrives beyond it, or between calls (read-ahead), waits in a queue.
+// Either queue is bounded: it starts at 1 MiB and grows only
+// when the link emptied (sending) or filled (receiving) it while the loop
+// was idle, up to kQueueLimit, so it holds about what the link moves while
+// the caller is away, and a large body is never held in memory. When a
+// queue is empty (sending) or full (receiving) that side is paused. Pause
+// and resume are tracked per direction, since curl's resume call sets both
+// at once.
 //
 // Failures are sticky: the first one (curl's, a stall, or an abort by the
 // owner) is kept as a CInternetException, the transfer is taken off the
@@ -30,9 +38,13 @@
 
 namespace inet {
 
-// Bytes that may wait between the network and the reader; a few of curl's
-// largest receive pieces, so that a steady download rarely pauses.
-constexpr size_t kReceiveQueueCapacity = 256 * 1024;
+// Bytes that may wait between the network and the caller in either
+// direction: where each queue starts, and how far it may grow. 32 MiB
+// covers a caller away for 50 ms on a link of 5 Gbit/s; a queue grows
+// eightfold at a time so that a fast link reaches it within two of the
+// caller's absences.
+constexpr size_t kQueueStart = 1024 * 1024;
+constexpr size_t kQueueLimit = 32 * 1024 * 1024;
 
 struct RequestSpec {
   uintptr_t context = 1;  // carried by every error of the request
@@ -57,10 +69,20 @@ class CurlRequest {
   // Blocks until the server is ready for the body (connected, headers
   // sent), or has answered, or the transfer failed. Throws on failure.
   void WaitUntilSending();
-  // Blocks until curl has taken all n bytes. Throws on failure, or when the
+  // Blocks until all n bytes are in the write-behind queue and, when they
+  // complete the declared body, until curl has taken them all. Throws on
+  // failure (including one of bytes accepted earlier), or when the
   // exchange ended before the bytes could be sent.
   void WriteBody(const void* data, size_t n);
+  // Blocks until curl has taken every accepted byte. Throws as WriteBody.
+  void Drain();
+  // Body bytes WriteBody accepted, and those curl has taken of them.
+  uint64_t body_accepted() const { return body_accepted_; }
   uint64_t body_sent() const { return body_sent_; }
+  size_t send_queue_size() const { return send_queue_.size(); }
+  size_t receive_queue_size() const { return queue_.size(); }
+  // Memory held by both queues.
+  size_t queue_memory() const { return send_queue_.allocated() + queue_.allocated(); }
   // Blocks until the response's headers are complete. Throws on failure.
   void WaitForResponse();
   // Blocks until n bytes are in buf or the body has ended; returns the
@@ -93,6 +115,18 @@ class CurlRequest {
   void OnFinished(CURLcode result);
   Clock::time_point last_progress() const { return last_progress_; }
   void RestartStallClock() { last_progress_ = Clock::now(); }
+  // How long the transfer may go without progress before it has stalled:
+  // `stall`, and once the whole body is sent and the answer awaited, more
+  // in proportion to the body (see CInternetSession::kAnswerWaitPerGiB).
+  Clock::duration NoProgressLimit(Clock::duration stall) const;
+  bool awaiting_answer() const;
+  // Whether the engine's background work would move this transfer, and
+  // resuming what it can move.
+  bool WantsBackground() const;
+  void ResumeForBackground();
+  // After background work moved it: notes a queue the link emptied (sending)
+  // or filled (receiving), which the next call widens.
+  void AfterBackground();
 
  private:
   static size_t ReadCallback(char* buffer, size_t size, size_t count, void* self);
@@ -101,6 +135,10 @@ class CurlRequest {
 
   void Configure(const RequestSpec& spec);
   void ApplyPause();
+  void ResumeSending();
+  void ResumeReceiving();
+  static void Widen(ByteQueue& queue);
+  [[noreturn]] void FailUnsent();
 
   std::shared_ptr<SessionEngine> engine_;
   uintptr_t context_;
@@ -115,9 +153,11 @@ class CurlRequest {
   // Sending.
   bool send_paused_ = false;
   bool body_wanted_ = false;
-  const char* pending_ = nullptr;
-  size_t pending_size_ = 0;
+  std::optional<uint64_t> body_length_;
+  ByteQueue send_queue_{kQueueStart};
+  uint64_t body_accepted_ = 0;
   uint64_t body_sent_ = 0;
+  bool send_starved_ = false;  // emptied while the caller was away
 
   // Receiving.
   bool recv_paused_ = false;
@@ -126,7 +166,8 @@ class CurlRequest {
   char* destination_ = nullptr;
   size_t destination_room_ = 0;
   size_t destination_filled_ = 0;
-  ByteQueue queue_{kReceiveQueueCapacity};
+  ByteQueue queue_{kQueueStart};
+  bool receive_filled_ = false;  // filled while the caller was away
 };
 
 }  // namespace inet

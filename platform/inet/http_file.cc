@@ -153,7 +153,7 @@ void CHttpFile::SendRequestEx(uint64_t totalLength, uint32_t, uintptr_t) {
 
 void CHttpFile::Write(const void* data, size_t n) {
   impl_->Require(Impl::State::kSending, "writing");
-  uint64_t left = impl_->declared_length - impl_->request->body_sent();
+  uint64_t left = impl_->declared_length - impl_->request->body_accepted();
   if (n > left) {
     impl_->Fail(ERROR_INTERNET_INVALID_OPERATION, std::to_string(n) +
                                                       " bytes would pass the declared length; " +
@@ -166,14 +166,15 @@ void CHttpFile::EndRequest(uint32_t, uintptr_t) {
   impl_->Require(Impl::State::kSending, "ending the request");
   impl_->state = Impl::State::kAnswered;
   inet::CurlRequest& request = *impl_->request;
-  if (!request.failed() && request.body_sent() < impl_->declared_length) {
+  if (!request.failed() && request.body_accepted() < impl_->declared_length) {
     request.Abort(MakeInternetException(ERROR_INTERNET_CONNECTION_ABORTED,
                                         "the request was ended after " +
-                                            std::to_string(request.body_sent()) + " of " +
+                                            std::to_string(request.body_accepted()) + " of " +
                                             std::to_string(impl_->declared_length) + " body bytes",
                                         impl_->spec.context));
   }
   if (request.failed()) request.ThrowFailure();
+  request.Drain();
   request.WaitForResponse();
 }
 

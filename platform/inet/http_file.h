@@ -16,7 +16,8 @@
 // over and its connection closed; later calls throw the same error (reads
 // first return the body bytes that arrived before it). Memory stays
 // bounded however large the body: bytes move between the caller's buffers
-// and the socket, with a small queue in between. One thread.
+// and the socket through a queue of at most inet::kQueueLimit each way
+// (curl_request.h). One thread.
 #ifndef SENDWELL_PLATFORM_INET_HTTP_FILE_H_
 #define SENDWELL_PLATFORM_INET_HTTP_FILE_H_
 
@@ -51,7 +52,10 @@ class CHttpFile {
   // server can take the body.
   void SendRequestEx(uint64_t totalLength, uint32_t flags = 0, uintptr_t context = 1);
   // Sends the next n bytes of the body; returns when all are handed to the
-  // connection. More bytes than remain of the declared length throw
+  // connection's write-behind queue, which drains meanwhile and between
+  // calls; the write that completes the declared length returns when the
+  // queue is empty. A failure of bytes accepted earlier is thrown here or
+  // by EndRequest. More bytes than remain of the declared length throw
   // ERROR_INTERNET_INVALID_OPERATION and send nothing.
   void Write(const void* data, size_t n);
   // With the declared length sent, waits for the response's headers. Short

@@ -341,6 +341,57 @@ TEST_F(HttpFileTest, AServerThatStallsTimesOut) {
   expect_timeout("inside the body", [&] { ReadAll(*file); });
 }
 
+TEST_F(HttpFileTest, TheAnswerToALargeBodyIsAwaitedLongerThanAStall) {
+  // 200 ms for a stall; 16 MiB of body adds 60 s / 64 = 0.94 s to the wait
+  // for the answer.
+  ScopedEnv stall(CInternetSession::kStallTimeoutVariable, "200");
+  CInternetSession session(kAgent);
+  std::unique_ptr<CHttpConnection> connection(
+      session.GetHttpConnection(server_->host().c_str(), server_->port()));
+  const std::string large = Pattern(0, 16 << 20);
+  const std::string small = Pattern(0, 1000);
+  struct Case {
+    const char* name;
+    std::string path;
+    const std::string& body;
+    uint32_t error;  // 0: answered
+    int at_least_ms, at_most_ms;
+  };
+  const Case cases[] = {
+      {"a late answer to a large body", "/test/stall?ms=700", large, 0, 0, 60000},
+      {"a large body never answered", "/test/stall?ms=20000", large, ERROR_INTERNET_TIMEOUT, 1000,
+       3000},
+      {"a small body still times out", "/test/stall?ms=700", small, ERROR_INTERNET_TIMEOUT, 150,
+       600},
+      {"a service that closes", "/test/echo?drop_after=" + std::to_string(large.size()), large,
+       ERROR_INTERNET_CONNECTION_RESET, 0, 900},
+  };
+  for (const Case& c : cases) {
+    std::unique_ptr<CHttpFile> file(connection->OpenRequest(
+        "POST", c.path.c_str(), nullptr, 1, nullptr, "HTTP/1.0", inet_test::kPostFlags));
+    auto start = std::chrono::steady_clock::now();
+    uint32_t error = 0;
+    try {
+      file->SendRequestEx(c.body.size());
+      for (size_t at = 0; at < c.body.size(); at += 65536) {
+        file->Write(c.body.data() + at, std::min<size_t>(65536, c.body.size() - at));
+      }
+      start = std::chrono::steady_clock::now();
+      file->EndRequest();
+      EXPECT_EQ(ReadAll(*file), "waited\n") << c.name;
+    } catch (const CInternetException& e) {
+      error = e.m_dwError;
+      if (e.m_dwError == ERROR_INTERNET_CONNECTION_ABORTED) error = ERROR_INTERNET_CONNECTION_RESET;
+    }
+    auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(
+                  std::chrono::steady_clock::now() - start)
+                  .count();
+    EXPECT_EQ(error, c.error) << c.name;
+    EXPECT_GE(ms, c.at_least_ms) << c.name;
+    EXPECT_LE(ms, c.at_most_ms) << c.name;
+  }
+}
+
 int g_idle_calls = 0;
 
 TEST_F(HttpFileTest, IdleHookRunsWhileABodyIsSpooled) {

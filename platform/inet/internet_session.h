@@ -8,13 +8,18 @@
 // when one is set. The preconfigured access type takes its proxy from
 // https_proxy / no_proxy; INTERNET_OPEN_TYPE_DIRECT never uses one.
 //
-// Everything runs on the calling thread: a transfer moves only while one of
-// its calls blocks, and the calls return when they are done. Time-outs
-// (read when the session opens): connecting, including the TLS handshake,
-// may take 30 s; a blocking call that moves no byte for 120 s fails with
-// ERROR_INTERNET_TIMEOUT. Time spent by the caller between calls never
-// counts. SENDWELL_INET_CONNECT_TIMEOUT_MS and SENDWELL_INET_STALL_TIMEOUT_MS
-// override the two (for tests).
+// Everything runs on the calling thread: a transfer moves while one of its
+// calls blocks and, between calls, while the UI backend's event loop waits
+// for its next event (platform/ui/background_work.h): a body being sent
+// drains from its write-behind queue, a body being received is read ahead
+// into a bounded queue. Time-outs (read when the session opens):
+// connecting, including the TLS handshake, may take 30 s; a blocking call
+// that moves no byte for 120 s fails with ERROR_INTERNET_TIMEOUT, except
+// that once a whole request body is sent the answer is awaited 120 s plus
+// kAnswerWaitPerGiB for each GiB of the body, since the server may have to
+// process it before it answers. Time spent by the caller between calls
+// never counts. SENDWELL_INET_CONNECT_TIMEOUT_MS and
+// SENDWELL_INET_STALL_TIMEOUT_MS override the first two (for tests).
 //
 // Ownership: connections and files returned here belong to the caller, who
 // deletes them, normally request, then connection, then session. Closing
@@ -79,6 +84,9 @@ class CInternetSession {
   static constexpr std::chrono::milliseconds kDefaultStallTimeout{120'000};
   static constexpr char kConnectTimeoutVariable[] = "SENDWELL_INET_CONNECT_TIMEOUT_MS";
   static constexpr char kStallTimeoutVariable[] = "SENDWELL_INET_STALL_TIMEOUT_MS";
+  // The wait for an answer after a request body grows by this per GiB of
+  // the body: a server that unpacks and stores tens of GiB takes minutes.
+  static constexpr std::chrono::seconds kAnswerWaitPerGiB{60};
 
  private:
   uintptr_t context_;

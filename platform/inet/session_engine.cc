@@ -10,6 +10,7 @@
 #include "platform/inet/inet_constants.h"
 #include "platform/inet/internet_exception.h"
 #include "platform/inet/internet_session.h"
+#include "platform/ui/clock.h"
 
 namespace inet {
 
@@ -61,9 +62,11 @@ SessionEngine::SessionEngine(std::string agent, bool direct, uintptr_t context)
   if (multi_ == nullptr) {
     throw MakeInternetException(ERROR_INTERNET_OUT_OF_HANDLES, "curl_multi_init failed", context);
   }
+  ui::AddBackgroundWork(this);
 }
 
 SessionEngine::~SessionEngine() {
+  ui::RemoveBackgroundWork(this);
   // Requests hold the engine alive, so none can be left on the handle here.
   curl_multi_cleanup(multi_);
 }
@@ -107,21 +110,32 @@ void SessionEngine::Drive(CurlRequest& request, const std::function<bool()>& don
     Clock::time_point now = Clock::now();
     if (now >= deadline) return;
     auto stalled = now - request.last_progress();
-    if (stalled >= stall_timeout_) {
+    Clock::duration limit = request.NoProgressLimit(stall_timeout_);
+    if (stalled >= limit) {
+      auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(limit).count();
       request.Abort(MakeInternetException(
           ERROR_INTERNET_TIMEOUT,
-          "no data moved for " + std::to_string(stall_timeout_.count()) + " ms",
+          request.awaiting_answer()
+              ? "no answer " + std::to_string(ms) + " ms after the whole request was sent"
+              : "no data moved for " + std::to_string(ms) + " ms",
           request.context()));
       return;
     }
     MaybeCallIdleHook();
     auto wait =
         std::min<Clock::duration>({std::chrono::duration_cast<Clock::duration>(kIdleHookPeriod),
-                                   stall_timeout_ - stalled, deadline - now});
+                                   limit - stalled, deadline - now});
     int wait_ms = static_cast<int>(
         std::max<long long>(1, std::chrono::ceil<std::chrono::milliseconds>(wait).count()));
     curl_multi_poll(multi_, nullptr, 0, wait_ms, nullptr);
   }
+}
+
+void SessionEngine::Pump() {
+  if (driving_) return;
+  int running = 0;
+  curl_multi_perform(multi_, &running);
+  CollectFinished();
 }
 
 void SessionEngine::MaybeCallIdleHook() {
@@ -139,6 +153,47 @@ void SessionEngine::MaybeCallIdleHook() {
     ~Restore() { flag = value; }
   } restore{driving_, was_driving};
   hook();
+}
+
+bool SessionEngine::Pending() {
+  if (driving_ || closed_) return false;
+  for (CurlRequest* request : live_) {
+    if (request->WantsBackground()) return true;
+  }
+  return false;
+}
+
+void SessionEngine::Run(int64_t untilMs) {
+  if (driving_ || closed_) return;
+  driving_ = true;
+  struct Reset {
+    bool& flag;
+    ~Reset() { flag = false; }
+  } reset{driving_};
+  // Failures are left on their requests for the next blocking call; a
+  // stall, too, is that call's to judge.
+  const Clock::time_point started = Clock::now();
+  for (;;) {
+    std::vector<CurlRequest*> live(live_.begin(), live_.end());
+    for (CurlRequest* request : live) request->ResumeForBackground();
+    int running = 0;
+    curl_multi_perform(multi_, &running);
+    CollectFinished();
+    for (CurlRequest* request : live_) request->AfterBackground();
+    if (std::none_of(live_.begin(), live_.end(),
+                     [](CurlRequest* request) { return request->WantsBackground(); })) {
+      return;
+    }
+    int64_t left = untilMs - ui::NowMs();
+    if (left <= 0) return;
+    // A link that has gone quiet is no work: the loop may sleep, or jump a
+    // virtual clock, instead of waiting on it in real time until its next
+    // event.
+    Clock::time_point latest = started;
+    for (CurlRequest* request : live_) latest = std::max(latest, request->last_progress());
+    if (Clock::now() - latest >= kBackgroundPatience) return;
+    curl_multi_poll(multi_, nullptr, 0, static_cast<int>(std::min<int64_t>(left, 1000)), nullptr);
+  }
 }
 
 void SessionEngine::CollectFinished() {

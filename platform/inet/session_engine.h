@@ -4,9 +4,13 @@
 // session opened (agent, proxy use, trust store, time-outs), and the loop
 // that moves transfers forward.
 //
-// Nothing runs in the background. Transfers move only inside Drive, which a
-// request calls from one of its blocking operations, on the caller's
-// thread; between calls the sockets simply wait. The engine is shared
+// Transfers move inside Drive, which a request calls from one of its
+// blocking operations, and, between calls, as the UI thread's background
+// work (platform/ui/background_work.h), which the event loop runs while it
+// waits for its next event: then only what a request has queued is sent
+// and only as much is received as its read-ahead queue holds, so a
+// transfer nobody calls on stops by itself. Both run on the caller's
+// thread, never one inside the other. The engine is shared
 // (shared_ptr) by the session and every request made from it, so closing or
 // destroying the session first leaves no request pointing at freed memory:
 // Close cancels the live requests, which then fail with
@@ -23,6 +27,8 @@
 #include <set>
 #include <string>
 
+#include "platform/ui/background_work.h"
+
 namespace inet {
 
 class CurlRequest;
@@ -31,13 +37,16 @@ using Clock = std::chrono::steady_clock;
 
 // How often, at most, a blocking call hands the thread to the idle hook.
 constexpr std::chrono::milliseconds kIdleHookPeriod{50};
+// How long background work waits on transfers that move nothing before it
+// gives the loop back.
+constexpr std::chrono::milliseconds kBackgroundPatience{100};
 
-class SessionEngine {
+class SessionEngine : public ui::BackgroundWork {
  public:
   // Reads the settings from the environment. Throws CInternetException when
   // curl cannot be set up.
   SessionEngine(std::string agent, bool direct, uintptr_t context);
-  ~SessionEngine();
+  ~SessionEngine() override;
   SessionEngine(const SessionEngine&) = delete;
   SessionEngine& operator=(const SessionEngine&) = delete;
 
@@ -63,11 +72,19 @@ class SessionEngine {
   void Drive(CurlRequest& request, const std::function<bool()>& done,
              Clock::time_point deadline = Clock::time_point::max());
 
+  // Moves every transfer as far as it can go without waiting; nothing
+  // inside Drive or the background work.
+  void Pump();
+
   // Calls the idle hook if one is set and its period has passed.
   void MaybeCallIdleHook();
 
   // Cancels every live request; the engine stays usable for their teardown.
   void Close();
+
+  // Background work: false while Drive runs.
+  bool Pending() override;
+  void Run(int64_t untilMs) override;
 
  private:
   void CollectFinished();

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <limits>
 
+#include "platform/ui/background_work.h"
 #include "platform/ui/clock.h"
 #include "platform/ui/compact_path.h"
 #include "platform/ui/headless/headless_dialog.h"
@@ -141,6 +142,10 @@ void HeadlessBackend::RunLoop(HeadlessModalWindow* window) {
       window->result = IDCANCEL;
       break;
     }
+    // Background work (a transfer between the dialog's ticks) is real work:
+    // it takes its real time, on either clock, and only then may the
+    // virtual clock jump.
+    RunBackgroundWork(due);
     if (IsClockVirtual()) {
       AdvanceClockTo(due);
     } else if (due > NowMs()) {

@@ -4,7 +4,8 @@
 // Dialogs (headless_dialog.h) hold their controls in a DialogModel;
 // message boxes, beeps, sounds and choosers are logged through the scripted
 // user. The modal loop runs due timers and scheduled answers in clock
-// order; when nothing is due it jumps the virtual clock to the next one. A
+// order; until the next is due it runs the background work
+// (background_work.h) in real time, then jumps the virtual clock to it. A
 // dialog left with nothing due and nobody to answer it, or still open after
 // an hour of virtual time, is ended with IDCANCEL and reported in the
 // user's errors(). Control windows paint into a pixel buffer when they are

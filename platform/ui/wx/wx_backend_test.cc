@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/ui/background_work.h"
 #include "platform/ui/clock.h"
 #include "platform/ui/headless/headless_backend.h"
 #include "platform/ui/scripted_user.h"
@@ -101,6 +102,25 @@ std::string Join(const std::vector<std::string>& items) {
   for (const auto& item : items) text += item + ",";
   return text;
 }
+
+// Work that is pending for a number of runs, each waiting a little as a
+// socket would, as the internet client's transfers between ticks.
+class CountedWork : public BackgroundWork {
+ public:
+  explicit CountedWork(int runs) : left_(runs) { AddBackgroundWork(this); }
+  ~CountedWork() override { RemoveBackgroundWork(this); }
+  bool Pending() override { return left_ > 0; }
+  void Run(int64_t untilMs) override {
+    while (left_ > 0 && NowMs() < untilMs) {
+      --left_;
+      Sleep(1);
+    }
+  }
+  int left() const { return left_; }
+
+ private:
+  int left_;
+};
 
 struct Scenario {
   const char* name;
@@ -222,6 +242,12 @@ const Scenario kScenarios[] = {
        GetUser().AnswerWindow("Parity",
                               [](UserWindow& w) { w.after(120, [&w] { w.click(IDOK); }); });
        ShowDialog(out);
+     }},
+    {"BackgroundWorkRunsWhileTheLoopWaitsForTimers",
+     [](Transcript& out) {
+       CountedWork work(20);
+       ShowDialog(out, 3);
+       out.push_back("work left " + std::to_string(work.left()));
      }},
     {"ADialogNobodyAnswersEndsWithAnError",
      [](Transcript& out) {

@@ -8,6 +8,9 @@
 
 #include <cstdio>
 
+#include "platform/ui/background_work.h"
+#include "platform/ui/clock.h"
+
 namespace ui {
 
 const char kTemplateWindowStyleClass[] = "sendwell-template";
@@ -20,6 +23,17 @@ class PlatformApp : public wxApp {
  public:
   bool OnInit() override { return true; }
 };
+
+// Idle events come whenever every loop (a modal window's, a page's) has
+// nothing else to do. Background work runs a slice at a time there, so
+// timers and input still come in time; asking for more idle events keeps it
+// going until it has nothing left.
+void RunBackgroundWhileIdle(wxIdleEvent& event) {
+  event.Skip();
+  if (!HasBackgroundWork()) return;
+  RunBackgroundWork(NowMs() + kBackgroundSliceMs);
+  if (HasBackgroundWork()) event.RequestMore();
+}
 
 // GTK's theme gives buttons, entries and check boxes minimum heights above
 // what dialog units allow (a 14-unit button is 22 pixels); inside template
@@ -75,6 +89,7 @@ bool StartWx(int& argc, char** argv) {
   delete wxLog::SetActiveTarget(new wxLogStderr());
   wxSetAssertHandler(PrintAssertion);
   wxTheApp->SetExitOnFrameDelete(false);
+  wxTheApp->Bind(wxEVT_IDLE, &RunBackgroundWhileIdle);
   InstallTemplateCss();
   return true;
 }
