@@ -130,7 +130,10 @@ DzipResult EntryPass::Deflate(uint32_t* crc, uint64_t* read_total, bool* retry_s
   bool probed = expected_size <= kStoreProbeBytes;
   bool read_all = false;
   while (!read_all || deflater.in_flight() > 0) {
-    while (!read_all && deflater.in_flight() < deflater.capacity()) {
+    // Nothing past the probe is read before the probe decides: for data
+    // that will be stored the workers would deflate it for nothing.
+    while (!read_all && deflater.in_flight() < deflater.capacity() &&
+           (probed || *read_total < kStoreProbeBytes)) {
       const long long n = ReadUpTo(source_.fd, deflater.NextInput(), kDeflateBlockSize);
       if (n < 0) return kDzipCannotReadInput;
       const size_t got = static_cast<size_t>(n);
