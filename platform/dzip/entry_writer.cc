@@ -56,7 +56,7 @@ class EntryPass {
  private:
   std::string LocalHeader(uint16_t method, uint16_t flags, const DosTime& when) const;
   bool Emit(unsigned char* data, size_t size);
-  // Write the data and add up the input's CRC and size.
+  // Each writes the entry's data, adding up the input's CRC and size.
   DzipResult Store(uint32_t* crc, uint64_t* read_total);
   DzipResult Deflate(uint32_t* crc, uint64_t* read_total, bool* retry_stored);
 

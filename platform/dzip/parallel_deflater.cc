@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
-#include <cstring>
+#include <system_error>
 
 namespace dzip {
 namespace {
@@ -95,7 +95,12 @@ ParallelDeflater::ParallelDeflater(int level, int threads) : level_(level) {
   const size_t workers = threads > 1 ? static_cast<size_t>(threads) : 0;
   const size_t depth = workers == 0 ? 1 : workers * kBlocksPerWorker;
   for (size_t i = 0; i < depth; ++i) slots_.push_back(std::make_unique<Slot>());
-  for (size_t i = 0; i < workers; ++i) workers_.emplace_back([this] { WorkerLoop(); });
+  // A worker that cannot be started leaves its share to the others, or to
+  // the caller's thread when none could be.
+  try {
+    for (size_t i = 0; i < workers; ++i) workers_.emplace_back([this] { WorkerLoop(); });
+  } catch (const std::system_error&) {
+  }
 }
 
 ParallelDeflater::~ParallelDeflater() {
