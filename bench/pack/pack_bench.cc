@@ -22,6 +22,7 @@
 #include <algorithm>
 #include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "bench/pack/archive_check.h"
@@ -37,7 +38,9 @@ namespace bench {
 namespace {
 
 constexpr int kDefaultRounds = 3;
-constexpr double kTarget = 0.8;
+// zip deflates on one core; dzipS on all of them.
+constexpr double kTargetOneCore = 0.8;
+constexpr double kTargetTwoCores = 1.8;
 constexpr long kPeakTargetKb = 64 * 1024;
 // The flat archive's password: its length does not change zip's work.
 constexpr char kPeerPassword[] = "pw";
@@ -160,8 +163,10 @@ int Main(int argc, char** argv) {
     printf("check FAILED: %s\n", problem.c_str());
   }
   const double ratio = peer.Median() > 0 ? ours.Median() / peer.Median() : 0;
-  printf("\ntarget pack: ratio %.3f, at least %.2f: %s\n", ratio, kTarget,
-         ratio >= kTarget ? "met" : "MISSED");
+  const unsigned cores = std::thread::hardware_concurrency();
+  const double target = cores >= 2 ? kTargetTwoCores : kTargetOneCore;
+  printf("\ntarget pack: ratio %.3f, at least %.2f on %u cores: %s\n", ratio, target, cores,
+         ratio >= target ? "met" : "MISSED");
   printf("target rss-pack: %ld KB, under %ld KB: %s\n", peak_kb, kPeakTargetKb,
          peak_kb < kPeakTargetKb ? "met" : "MISSED");
   ResultLines results;

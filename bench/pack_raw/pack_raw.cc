@@ -21,6 +21,7 @@
 #include <fstream>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/dzip/command_records.h"
@@ -187,6 +188,10 @@ int main(int argc, char** argv) {
   for (const auto& d : docs) total += d.size;
   const double mb = static_cast<double>(total) / 1e6;
   printf("pack_raw: %zu documents, %.1f MB (half incompressible, half text)\n", docs.size(), mb);
+  const char* threads = getenv("SENDWELL_DZIP_THREADS");
+  printf("dzipS deflates on %s threads (%u cores; SENDWELL_DZIP_THREADS sets it), zip on one\n",
+         threads != nullptr ? threads : std::to_string(std::thread::hardware_concurrency()).c_str(),
+         std::thread::hardware_concurrency());
 
   // Files just written sit in the page cache for both sides alike.
   const std::string outer = work + "/upload.pcv";

@@ -9,6 +9,8 @@
 #include <algorithm>
 #include <csignal>
 #include <filesystem>
+#include <functional>
+#include <thread>
 
 #include "platform/dzip/command_records.h"
 #include "platform/dzip/test_archives.h"
@@ -221,6 +223,134 @@ TEST_F(DzipTest, ProgressRunsSmoothlyWhileTheFileIsRead) {
   EXPECT_EQ(minor.percents.back(), 100);
   EXPECT_TRUE(std::is_sorted(minor.percents.begin(), minor.percents.end()));
   EXPECT_EQ(minor.texts.front(), "doc.txt");
+}
+
+// One status call, as seen by the callback.
+struct StatusCall {
+  char reporter;  // 'M'ajor or 'm'inor
+  int percent;
+  std::thread::id thread;
+};
+
+struct StatusCalls {
+  std::vector<StatusCall> calls;
+  int stop_minor_at = 1000;
+};
+
+template <char kReporter>
+int RecordStatus(const char*, int32_t percent, void* user) {
+  auto* log = static_cast<StatusCalls*>(user);
+  log->calls.push_back({kReporter, percent, std::this_thread::get_id()});
+  return kReporter == 'm' && percent >= log->stop_minor_at ? 1 : 0;
+}
+
+int PackRecordingStatus(const std::string& archive, const std::string& path, StatusCalls* log) {
+  const std::string spec = "\"" + path + "\"";
+  ZipCommandRecord record{};
+  record.record_size = kZipCommandRecordSize;
+  record.operation = kZipOperationAdd;
+  record.archive_path = archive.c_str();
+  record.item_spec = spec.c_str();
+  record.compression_level = 9;
+  record.encrypt = 1;
+  record.password = "pw";
+  record.major_status = RecordStatus<'M'>;
+  record.major_status_user = log;
+  record.minor_status = RecordStatus<'m'>;
+  record.minor_status_user = log;
+  return dzipS(&record);
+}
+
+TEST_F(DzipTest, CallbacksRunOnTheCallersThreadInOrderWhileWorkersDeflate) {
+  const dzip_test::ScopedDeflateThreads threads(4);
+  WriteFile(Path("doc.txt"), dzip_test::SampleText(6 << 20));
+  StatusCalls log;
+  ASSERT_EQ(PackRecordingStatus(Path("p.zip"), Path("doc.txt"), &log), kDzipOk);
+
+  ASSERT_GE(log.calls.size(), 4u);
+  for (const StatusCall& call : log.calls) EXPECT_EQ(call.thread, std::this_thread::get_id());
+  EXPECT_EQ(log.calls.front().reporter, 'M');
+  EXPECT_EQ(log.calls.front().percent, 0);
+  EXPECT_EQ(log.calls.back().reporter, 'M');
+  EXPECT_EQ(log.calls.back().percent, 100);
+  std::vector<int> minor;
+  for (size_t i = 1; i + 1 < log.calls.size(); ++i) {
+    EXPECT_EQ(log.calls[i].reporter, 'm') << i;
+    minor.push_back(log.calls[i].percent);
+  }
+  EXPECT_EQ(minor.front(), 0);
+  EXPECT_EQ(minor.back(), 100);
+  EXPECT_TRUE(std::adjacent_find(minor.begin(), minor.end(), std::greater_equal<int>()) ==
+              minor.end());
+}
+
+TEST_F(DzipTest, CancellingMidEntryStopsTheWorkersAndKeepsTheArchive) {
+  const dzip_test::ScopedDeflateThreads threads(4);
+  const std::string archive = Path("kept.zip");
+  WriteFile(Path("first.txt"), dzip_test::SampleText(5000));
+  ASSERT_EQ(Pack(archive, Path("first.txt")), kDzipOk);
+  const std::string before = ReadFile(archive);
+  // Text, so that the whole entry is deflated (not stored after the probe).
+  WriteFile(Path("long.txt"), dzip_test::SampleText(4 << 20));
+
+  for (int stop_at : {0, 1, 30, 99}) {
+    SCOPED_TRACE(stop_at);
+    StatusCalls log;
+    log.stop_minor_at = stop_at;
+    EXPECT_EQ(PackRecordingStatus(archive, Path("long.txt"), &log), kDzipAborted);
+    EXPECT_EQ(ReadFile(archive), before);
+    // Nothing is reported after the callback asked to stop.
+    ASSERT_FALSE(log.calls.empty());
+    EXPECT_EQ(log.calls.back().reporter, 'm');
+    EXPECT_GE(log.calls.back().percent, stop_at);
+    EXPECT_EQ(std::count_if(log.calls.begin(), log.calls.end(),
+                            [&](const StatusCall& c) { return c.percent >= stop_at; }),
+              stop_at == 0 ? 2 : 1);  // the major 0 comes first
+    for (const StatusCall& call : log.calls) EXPECT_EQ(call.thread, std::this_thread::get_id());
+  }
+  StatusCalls log;
+  log.stop_minor_at = 30;
+  EXPECT_EQ(PackRecordingStatus(Path("new.zip"), Path("long.txt"), &log), kDzipAborted);
+  EXPECT_FALSE(PathExists(Path("new.zip")));
+}
+
+TEST_F(DzipTest, SizesAroundDeflateBlocksComeBackByteForByte) {
+  const size_t block = 128u << 10;  // the deflater's block
+  const size_t sizes[] = {block - 1, block, block + 1, 8 * block, 8 * block + 1, 8 * block + 4095};
+  const dzip_test::ScopedDeflateThreads threads(3);
+  for (size_t size : sizes) {
+    for (const char* password : {"", "pw"}) {
+      SCOPED_TRACE(std::to_string(size) + " bytes, password '" + password + "'");
+      std::string content = dzip_test::SampleText(size / 2);
+      content += dzip_test::RandomBytes(size - content.size(), static_cast<unsigned>(size));
+      const std::string input = Path("doc.bin");
+      const std::string archive = Path(std::to_string(size) + password + ".zip");
+      WriteFile(input, content);
+      ASSERT_EQ(Pack(archive, input, {.password = password}), kDzipOk);
+      EntryInfoBlock info;
+      ASSERT_EQ(List(archive, 0, &info), kDzipOk);
+      EXPECT_EQ(info.compression_method, 8);
+      const std::string out = OutFolder();
+      ASSERT_EQ(Extract(archive, "doc.bin", out, {.password = password}), kDzipOk);
+      EXPECT_TRUE(ReadFile(out + "/doc.bin") == content);
+    }
+  }
+}
+
+TEST_F(DzipTest, TheArchiveDoesNotDependOnTheThreadCount) {
+  WriteFile(Path("doc.txt"), dzip_test::SampleText(3 << 20));
+  std::string first;
+  for (int count : {1, 2, 5}) {
+    SCOPED_TRACE(count);
+    const dzip_test::ScopedDeflateThreads threads(count);
+    const std::string archive = Path(std::to_string(count) + ".zip");
+    ASSERT_EQ(Pack(archive, Path("doc.txt")), kDzipOk);
+    if (first.empty()) {
+      first = ReadFile(archive);
+    } else {
+      EXPECT_TRUE(ReadFile(archive) == first);
+    }
+  }
 }
 
 TEST_F(DzipTest, MalformedRecordsAreRefused) {

@@ -3,12 +3,13 @@
 #include <unistd.h>
 #include <zlib.h>
 
-#include <memory>
+#include <algorithm>
 #include <optional>
 #include <vector>
 
 #include "platform/dzip/dos_time.h"
 #include "platform/dzip/file_io.h"
+#include "platform/dzip/parallel_deflater.h"
 #include "platform/dzip/pkware_encryptor.h"
 #include "platform/dzip/zip_format.h"
 
@@ -42,49 +43,32 @@ bool IsNonAsciiUtf8(const std::string& s) {
   return non_ascii;
 }
 
-struct DeflaterDeleter {
-  void operator()(z_stream* zs) const {
-    deflateEnd(zs);
-    delete zs;
-  }
-};
-using Deflater = std::unique_ptr<z_stream, DeflaterDeleter>;
-
 // One attempt at writing the entry with `method`. Sets *retry_stored when
 // deflating turned out not to shrink the data; nothing else is valid then.
 class EntryPass {
  public:
   EntryPass(int archive_fd, uint64_t offset, const EntrySource& source, const EntryOptions& options,
             ProgressReporter* minor)
-      : fd_(archive_fd),
-        offset_(offset),
-        source_(source),
-        options_(options),
-        minor_(minor),
-        in_(kBufferSize),
-        out_(kBufferSize) {}
+      : fd_(archive_fd), offset_(offset), source_(source), options_(options), minor_(minor) {}
 
   DzipResult Run(uint16_t method, CentralEntry* entry, uint64_t* end, bool* retry_stored);
 
  private:
   std::string LocalHeader(uint16_t method, uint16_t flags, const DosTime& when) const;
   bool Emit(unsigned char* data, size_t size);
-  // Runs deflate with `flush` until it needs more input (or, finishing,
-  // until the stream ends), writing what it produces.
-  DzipResult Drain(int flush);
+  // Each writes the entry's data, adding up the input's CRC and size.
+  DzipResult Store(uint32_t* crc, uint64_t* read_total);
+  DzipResult Deflate(uint32_t* crc, uint64_t* read_total, bool* retry_stored);
 
   const int fd_;
   const uint64_t offset_;
   const EntrySource& source_;
   const EntryOptions& options_;
   ProgressReporter* const minor_;
-  std::vector<unsigned char> in_;
-  std::vector<unsigned char> out_;
   bool zip64_ = false;
   uint64_t pos_ = 0;
   uint64_t data_size_ = 0;
   std::optional<PkwareEncryptor> encryptor_;
-  Deflater deflater_;
 };
 
 std::string EntryPass::LocalHeader(uint16_t method, uint16_t flags, const DosTime& when) const {
@@ -118,17 +102,63 @@ bool EntryPass::Emit(unsigned char* data, size_t size) {
   return true;
 }
 
-DzipResult EntryPass::Drain(int flush) {
-  z_stream* zs = deflater_.get();
+DzipResult EntryPass::Store(uint32_t* crc, uint64_t* read_total) {
+  const uint64_t expected_size = static_cast<uint64_t>(source_.st.st_size);
+  std::vector<unsigned char> in(kBufferSize);
   for (;;) {
-    zs->next_out = out_.data();
-    zs->avail_out = static_cast<uInt>(out_.size());
-    const int rc = deflate(zs, flush);
-    if (rc == Z_STREAM_ERROR) return kDzipCannotWriteOutput;
-    const size_t produced = out_.size() - zs->avail_out;
-    if (produced > 0 && !Emit(out_.data(), produced)) return kDzipCannotWriteOutput;
-    if (flush == Z_FINISH ? rc == Z_STREAM_END : zs->avail_out != 0) return kDzipOk;
+    const long long n = ReadUpTo(source_.fd, in.data(), in.size());
+    if (n < 0) return kDzipCannotReadInput;
+    if (n == 0) return kDzipOk;
+    const size_t got = static_cast<size_t>(n);
+    *crc = static_cast<uint32_t>(crc32_z(*crc, in.data(), got));
+    *read_total += got;
+    if (!zip64_ && *read_total >= kZip64Threshold) return kDzipCannotReadInput;
+    if (!Emit(in.data(), got)) return kDzipCannotWriteOutput;
+    if (!minor_->ReportBytes(*read_total, expected_size)) return kDzipAborted;
   }
+}
+
+// Reads ahead while the deflater's workers are busy; everything the caller
+// can see (writes, encryption, callbacks) stays on this thread and in order.
+// Progress counts input whose output is written.
+DzipResult EntryPass::Deflate(uint32_t* crc, uint64_t* read_total, bool* retry_stored) {
+  const uint64_t expected_size = static_cast<uint64_t>(source_.st.st_size);
+  const uint64_t blocks = expected_size / kDeflateBlockSize + 1;
+  ParallelDeflater deflater(options_.level,
+                            static_cast<int>(std::min<uint64_t>(DeflateThreads(), blocks)));
+  uint64_t written = 0;
+  bool probed = expected_size <= kStoreProbeBytes;
+  bool read_all = false;
+  while (!read_all || deflater.in_flight() > 0) {
+    // Nothing past the probe is read before the probe decides: for data
+    // that will be stored the workers would deflate it for nothing.
+    while (!read_all && deflater.in_flight() < deflater.capacity() &&
+           (probed || *read_total < kStoreProbeBytes)) {
+      const long long n = ReadUpTo(source_.fd, deflater.NextInput(), kDeflateBlockSize);
+      if (n < 0) return kDzipCannotReadInput;
+      const size_t got = static_cast<size_t>(n);
+      *read_total += got;
+      if (!zip64_ && *read_total >= kZip64Threshold) return kDzipCannotReadInput;
+      read_all = got < kDeflateBlockSize;
+      deflater.Submit(got, read_all);
+    }
+    const ParallelDeflater::Block block = deflater.Next();
+    if (block.result != kDzipOk) return block.result;
+    if (!Emit(block.data, block.size)) return kDzipCannotWriteOutput;
+    *crc = static_cast<uint32_t>(
+        crc32_combine(*crc, block.crc, static_cast<z_off_t>(block.input_size)));
+    written += block.input_size;
+    if (!probed && written >= kStoreProbeBytes) {
+      probed = true;
+      if (data_size_ >= written) {
+        *retry_stored = true;
+        return kDzipOk;
+      }
+    }
+    if (!minor_->ReportBytes(written, expected_size)) return kDzipAborted;
+  }
+  if (data_size_ >= written) *retry_stored = true;
+  return kDzipOk;
 }
 
 DzipResult EntryPass::Run(uint16_t method, CentralEntry* entry, uint64_t* end, bool* retry_stored) {
@@ -152,50 +182,11 @@ DzipResult EntryPass::Run(uint16_t method, CentralEntry* entry, uint64_t* end, b
     if (!WriteAt(fd_, check.data(), check.size(), pos_)) return kDzipCannotWriteOutput;
     pos_ += check.size();
   }
-  if (method == kMethodDeflate) {
-    deflater_.reset(new z_stream{});
-    if (deflateInit2(deflater_.get(), options_.level, Z_DEFLATED, -MAX_WBITS, 8,
-                     Z_DEFAULT_STRATEGY) != Z_OK) {
-      delete deflater_.release();
-      return kDzipCannotWriteOutput;
-    }
-  }
-
   uint32_t crc = static_cast<uint32_t>(crc32_z(0, nullptr, 0));
   uint64_t read_total = 0;
-  bool probed = expected_size <= kStoreProbeBytes;
-  for (;;) {
-    const long long n = ReadUpTo(source_.fd, in_.data(), in_.size());
-    if (n < 0) return kDzipCannotReadInput;
-    if (n == 0) break;
-    const size_t got = static_cast<size_t>(n);
-    crc = static_cast<uint32_t>(crc32_z(crc, in_.data(), got));
-    read_total += got;
-    if (!zip64_ && read_total >= kZip64Threshold) return kDzipCannotReadInput;
-    if (method == kMethodDeflate) {
-      deflater_->next_in = in_.data();
-      deflater_->avail_in = static_cast<uInt>(got);
-      if (DzipResult r = Drain(Z_NO_FLUSH); r != kDzipOk) return r;
-      if (!probed && read_total >= kStoreProbeBytes) {
-        probed = true;
-        if (DzipResult r = Drain(Z_BLOCK); r != kDzipOk) return r;
-        if (data_size_ >= read_total) {
-          *retry_stored = true;
-          return kDzipOk;
-        }
-      }
-    } else if (!Emit(in_.data(), got)) {
-      return kDzipCannotWriteOutput;
-    }
-    if (!minor_->ReportBytes(read_total, expected_size)) return kDzipAborted;
-  }
-  if (method == kMethodDeflate) {
-    if (DzipResult r = Drain(Z_FINISH); r != kDzipOk) return r;
-    if (data_size_ >= read_total) {
-      *retry_stored = true;
-      return kDzipOk;
-    }
-  }
+  const DzipResult r = method == kMethodDeflate ? Deflate(&crc, &read_total, retry_stored)
+                                                : Store(&crc, &read_total);
+  if (r != kDzipOk || *retry_stored) return r;
 
   const uint64_t compressed = data_size_ + (encrypt ? kPkwareHeaderSize : 0);
   if (encrypt) {

@@ -1,8 +1,10 @@
 // Writes one file as a zip entry (local header, data, data descriptor) into
 // an archive file at a given offset.
 //
-// The input is read once: CRC, deflate and encryption run in the same pass,
-// with bounded buffers whatever the file's size. When deflating does not
+// The input is read once, with bounded buffers whatever the file's size:
+// blocks of it are deflated on worker threads (see ParallelDeflater) while
+// this thread reads ahead and encrypts and writes the output in order.
+// Callbacks run on the caller's thread only. When deflating does not
 // shrink the data, the entry is written again as stored (for a file over
 // kStoreProbeBytes the first kStoreProbeBytes decide), so an entry is never
 // larger than its file plus the encryption header. Encrypted entries carry

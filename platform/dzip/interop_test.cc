@@ -108,6 +108,27 @@ TEST_F(InteropTest, EncryptedEntriesOpenWithInfoZipAnd7Zip) {
   }
 }
 
+TEST_F(InteropTest, EntriesDeflatedInBlocksTestCleanWithInfoZipAnd7Zip) {
+  const size_t block = 128u << 10;  // the deflater's block
+  const dzip_test::ScopedDeflateThreads threads(3);
+  const std::string archive = Path("blocks.zip");
+  std::vector<std::pair<std::string, std::string>> documents;
+  for (size_t size : {block, block + 1, 9 * block, (1u << 20) + 3 * block + 5}) {
+    std::string content = dzip_test::SampleText(size - size / 3);
+    content += dzip_test::RandomBytes(size - content.size(), static_cast<unsigned>(size));
+    documents.emplace_back(std::to_string(size) + ".txt", content);
+    WriteFile(Path(documents.back().first), content);
+    ASSERT_EQ(Pack(archive, Path(documents.back().first), {.password = "pw"}), kDzipOk);
+  }
+  std::string output;
+  ASSERT_EQ(RunCommand("unzip -t -P pw " + Quote(archive), &output), 0) << output;
+  ASSERT_EQ(RunCommand("7z t -bd -ppw " + Quote(archive), &output), 0) << output;
+  const std::string out = NewFolder("by-unzip");
+  ASSERT_EQ(RunCommand("unzip -q -P pw " + Quote(archive) + " -d " + Quote(out), &output), 0)
+      << output;
+  for (const auto& [name, content] : documents) EXPECT_TRUE(ReadFile(out + "/" + name) == content);
+}
+
 TEST_F(InteropTest, ArchivesFromInfoZipAnd7ZipExtract) {
   const std::string source = NewFolder("source");
   const auto documents = Documents();

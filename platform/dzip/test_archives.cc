@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <stdio.h>
+#include <stdlib.h>
 #include <sys/wait.h>
 
 #include <algorithm>
@@ -17,6 +18,22 @@ int LogStatus(const char* text, int32_t percent, void* user) {
   log->percents.push_back(percent);
   log->texts.push_back(text);
   return percent >= log->stop_at ? 1 : 0;
+}
+
+ScopedDeflateThreads::ScopedDeflateThreads(int threads) {
+  if (const char* old = getenv("SENDWELL_DZIP_THREADS")) {
+    had_ = true;
+    old_ = old;
+  }
+  setenv("SENDWELL_DZIP_THREADS", std::to_string(threads).c_str(), 1);
+}
+
+ScopedDeflateThreads::~ScopedDeflateThreads() {
+  if (had_) {
+    setenv("SENDWELL_DZIP_THREADS", old_.c_str(), 1);
+  } else {
+    unsetenv("SENDWELL_DZIP_THREADS");
+  }
 }
 
 int Pack(const std::string& archive, const std::string& path, const PackOptions& options) {

@@ -49,6 +49,19 @@ int List(const std::string& archive, int index, EntryInfoBlock* block);
 // Names of all entries, listed one by one until the listing fails.
 std::vector<std::string> ListNames(const std::string& archive);
 
+// Sets SENDWELL_DZIP_THREADS for its lifetime, then puts back what was there.
+class ScopedDeflateThreads {
+ public:
+  explicit ScopedDeflateThreads(int threads);
+  ~ScopedDeflateThreads();
+  ScopedDeflateThreads(const ScopedDeflateThreads&) = delete;
+  ScopedDeflateThreads& operator=(const ScopedDeflateThreads&) = delete;
+
+ private:
+  bool had_ = false;
+  std::string old_;
+};
+
 std::string RandomBytes(size_t size, unsigned seed);
 std::string SampleText(size_t size);
 
