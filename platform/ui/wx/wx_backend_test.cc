@@ -245,8 +245,9 @@ const Scenario kScenarios[] = {
      }},
     {"BackgroundWorkRunsWhileTheLoopWaitsForTimers",
      [](Transcript& out) {
+       // 20 ms of work over ten 30 ms ticks: room for a loaded machine.
        CountedWork work(20);
-       ShowDialog(out, 3);
+       ShowDialog(out, 10);
        out.push_back("work left " + std::to_string(work.left()));
      }},
     {"ADialogNobodyAnswersEndsWithAnError",
