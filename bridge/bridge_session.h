@@ -48,7 +48,6 @@ class BridgeSession {
   void ReleaseAll();
 
   const std::string& origin() const { return origin_; }
-  size_t controlCount() const { return controls_.size(); }
 
  private:
   struct Control {

@@ -149,7 +149,6 @@ class PageWindow : public Window {
   // Hides the window or shows it again, a page closed by its close box
   // included; the controls in it stay as they are.
   virtual void SetVisible(bool visible) = 0;
-  virtual bool visible() = 0;
   // What title() gives from now on, and the frame shows.
   virtual void SetTitle(const std::string& title) = 0;
 };

@@ -27,11 +27,10 @@ class HeadlessPage final : public PageWindow {
   }
   void Close() override { closed_ = true; }
   bool closed() override { return closed_; }
+  // Nothing is on a screen to hide; showing a closed page opens it again.
   void SetVisible(bool visible) override {
-    visible_ = visible;
     if (visible) closed_ = false;
   }
-  bool visible() override { return visible_ && !closed_; }
   void SetTitle(const std::string& title) override { title_ = title; }
   std::string title() const override { return title_; }
 
@@ -39,7 +38,6 @@ class HeadlessPage final : public PageWindow {
   std::string title_;
   COLORREF background_ = 0xFFFFFF;
   bool closed_ = false;
-  bool visible_ = true;
 };
 
 class HeadlessControlWindow final : public ControlWindow {

@@ -76,8 +76,6 @@ void WxPage::SetVisible(bool visible) {
   if (visible) frame_->Raise();
 }
 
-bool WxPage::visible() { return frame_ != nullptr && !closed_ && frame_->IsShown(); }
-
 void WxPage::Run() {
   if (closed_) return;
   wxGUIEventLoop loop;

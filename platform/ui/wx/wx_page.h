@@ -36,7 +36,6 @@ class WxPage final : public PageWindow {
   void Close() override;
   bool closed() override { return closed_; }
   void SetVisible(bool visible) override;
-  bool visible() override;
   std::string title() const override;
   void SetTitle(const std::string& title) override;
 
