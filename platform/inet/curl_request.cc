@@ -216,8 +216,22 @@ void CurlRequest::WaitUntilSending() {
   if (failed()) ThrowFailure();
 }
 
-void CurlRequest::Widen(ByteQueue& queue) {
-  queue.set_limit(std::min(queue.limit() * 8, kQueueLimit));
+void CurlRequest::WidenSendQueue() {
+  const Clock::time_point starved = *starved_at_;
+  starved_at_.reset();
+  // The link took left_queued_ bytes in `drained` and would have gone on
+  // for the whole absence (a long one counts as one timer period, or the
+  // last write could wait for seconds); a quarter more for the absence that
+  // runs long.
+  using Seconds = std::chrono::duration<double>;
+  const double drained = std::max(Seconds(starved - caller_left_).count(), 1e-6);
+  const double away =
+      std::min(Seconds(Clock::now() - caller_left_), Seconds(kLongestAbsence)).count();
+  const double wanted = 1.25 * static_cast<double>(left_queued_) * away / drained;
+  const double limit = static_cast<double>(kQueueLimit);
+  if (wanted > static_cast<double>(send_queue_.limit())) {
+    send_queue_.set_limit(static_cast<size_t>(std::min(wanted, limit)));
+  }
 }
 
 void CurlRequest::ResumeSending() {
@@ -246,10 +260,7 @@ void CurlRequest::WriteBody(const void* data, size_t n) {
   if (n == 0) return;
   if (finished_) FailUnsent();
   // The link took everything while the caller was away: hold more next time.
-  if (send_starved_) {
-    send_starved_ = false;
-    Widen(send_queue_);
-  }
+  if (starved_at_) WidenSendQueue();
   const char* next = static_cast<const char*>(data);
   size_t left = n;
   for (;;) {
@@ -266,6 +277,8 @@ void CurlRequest::WriteBody(const void* data, size_t n) {
     if (finished_) FailUnsent();
   }
   if (body_length_ && body_accepted_ == *body_length_) Drain();
+  caller_left_ = Clock::now();
+  left_queued_ = send_queue_.size();
 }
 
 void CurlRequest::Drain() {
@@ -289,11 +302,6 @@ void CurlRequest::WaitForResponse() {
 }
 
 size_t CurlRequest::ReadBody(void* buf, size_t n) {
-  // The queue filled while the caller was away: read further ahead.
-  if (receive_filled_) {
-    receive_filled_ = false;
-    Widen(queue_);
-  }
   char* out = static_cast<char*>(buf);
   size_t got = queue_.Take(out, n);
   if (got == n) {
@@ -389,12 +397,9 @@ bool CurlRequest::WantsBackground() const {
 }
 
 void CurlRequest::AfterBackground() {
-  if (finished_) return;
+  if (finished_ || starved_at_ || left_queued_ == 0) return;
   if (send_queue_.empty() && body_length_ && body_accepted_ < *body_length_) {
-    send_starved_ = true;
-  }
-  if (headers_done_ && queue_.room() < static_cast<size_t>(kReceiveBufferSize)) {
-    receive_filled_ = true;
+    starved_at_ = Clock::now();
   }
 }
 

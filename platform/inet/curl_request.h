@@ -9,11 +9,14 @@
 // every write succeed knows the whole body reached the connection.
 // Receiving: ReadBody lends its buffer to the receive callback; what
 // arrives beyond it, or between calls (read-ahead), waits in a queue.
-// Either queue is bounded: it starts at 1 MiB and grows only
-// when the link emptied (sending) or filled (receiving) it while the loop
-// was idle, up to kQueueLimit, so it holds about what the link moves while
-// the caller is away, and a large body is never held in memory. When a
-// queue is empty (sending) or full (receiving) that side is paused. Pause
+// Both queues are bounded, so a large body is never held in memory. The
+// read-ahead may fill kQueueLimit: it only ever holds what arrived. The
+// write-behind starts at kQueueStart and, each time the link emptied it
+// while the caller was away, grows to what the link could have taken in
+// that whole absence, up to kQueueLimit: so it holds about what the link
+// moves while the caller is away, and the write that completes the body
+// never waits long for it to drain. When a queue is empty (sending) or full
+// (receiving) that side is paused. Pause
 // and resume are tracked per direction, since curl's resume call sets both
 // at once.
 //
@@ -26,6 +29,7 @@
 
 #include <curl/curl.h>
 
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -39,12 +43,12 @@
 namespace inet {
 
 // Bytes that may wait between the network and the caller in either
-// direction: where each queue starts, and how far it may grow. 32 MiB
-// covers a caller away for 50 ms on a link of 5 Gbit/s; a queue grows
-// eightfold at a time so that a fast link reaches it within two of the
-// caller's absences.
+// direction: where the write-behind starts, and how far either queue may
+// grow. 32 MiB covers a caller away for 50 ms on a link of 5 Gbit/s.
 constexpr size_t kQueueStart = 1024 * 1024;
 constexpr size_t kQueueLimit = 32 * 1024 * 1024;
+// The longest absence of the caller the write-behind is sized to cover.
+constexpr std::chrono::milliseconds kLongestAbsence{100};
 
 struct RequestSpec {
   uintptr_t context = 1;  // carried by every error of the request
@@ -124,8 +128,8 @@ class CurlRequest {
   // resuming what it can move.
   bool WantsBackground() const;
   void ResumeForBackground();
-  // After background work moved it: notes a queue the link emptied (sending)
-  // or filled (receiving), which the next call widens.
+  // After background work moved it: notes when the link emptied the
+  // write-behind, which the next write widens.
   void AfterBackground();
 
  private:
@@ -137,7 +141,7 @@ class CurlRequest {
   void ApplyPause();
   void ResumeSending();
   void ResumeReceiving();
-  static void Widen(ByteQueue& queue);
+  void WidenSendQueue();
   [[noreturn]] void FailUnsent();
 
   std::shared_ptr<SessionEngine> engine_;
@@ -157,7 +161,11 @@ class CurlRequest {
   ByteQueue send_queue_{kQueueStart};
   uint64_t body_accepted_ = 0;
   uint64_t body_sent_ = 0;
-  bool send_starved_ = false;  // emptied while the caller was away
+  // When the last write returned and what it left queued; when background
+  // work emptied the queue after it, if it did.
+  Clock::time_point caller_left_;
+  size_t left_queued_ = 0;
+  std::optional<Clock::time_point> starved_at_;
 
   // Receiving.
   bool recv_paused_ = false;
@@ -166,8 +174,7 @@ class CurlRequest {
   char* destination_ = nullptr;
   size_t destination_room_ = 0;
   size_t destination_filled_ = 0;
-  ByteQueue queue_{kQueueStart};
-  bool receive_filled_ = false;  // filled while the caller was away
+  ByteQueue queue_{kQueueLimit};
 };
 
 }  // namespace inet

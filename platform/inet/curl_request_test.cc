@@ -8,6 +8,7 @@
 #include <chrono>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/inet/inet_test_util.h"
@@ -102,6 +103,35 @@ TEST_F(CurlRequestTest, AcceptedBytesDrainWhileTheLoopIdlesAndTheLastWriteWaitsF
   EXPECT_EQ(echo.sha256, inet_test::Sha256Hex(body));
 }
 
+TEST_F(CurlRequestTest, TheWriteBehindGrowsToWhatTheLinkTakesWhileTheCallerIsAway) {
+  const std::string body = Pattern(0, 20 << 20);
+  auto request = Post("/test/echo", body.size());
+  size_t offset = 0;
+  auto write = [&](size_t n) {
+    request->WriteBody(body.data() + offset, n);
+    offset += n;
+  };
+
+  // A full queue, then an absence of 100 ms the loopback link needs only a
+  // few of to empty it: the next write queues twelve times as much without
+  // waiting for the network.
+  write(kQueueStart);
+  auto away = std::chrono::steady_clock::now() + std::chrono::milliseconds(100);
+  EXPECT_TRUE(IdleFor(100));
+  std::this_thread::sleep_until(away);
+  const uint64_t sent = request->body_sent();
+  write(12 * kQueueStart);
+  EXPECT_EQ(request->body_sent(), sent);
+  EXPECT_EQ(request->send_queue_size(), 12 * kQueueStart);
+
+  write(body.size() - offset);
+  EXPECT_EQ(request->send_queue_size(), 0u);
+  request->WaitForResponse();
+  auto echo = ParseEcho(ReadRest(*request));
+  EXPECT_EQ(echo.length, body.size());
+  EXPECT_EQ(echo.sha256, inet_test::Sha256Hex(body));
+}
+
 TEST_F(CurlRequestTest, AFailureOfAcceptedBytesIsThrownByALaterWrite) {
   const std::string body = Pattern(0, 4 << 20);
   const size_t first = 512 * 1024;
@@ -138,16 +168,16 @@ TEST_F(CurlRequestTest, ReadAheadStopsAtItsBoundAndTheBodyArrivesWhole) {
   const uint64_t total = 96ull << 20;
   auto request = Get("/test/download?bytes=" + std::to_string(total));
 
-  // Away once: the queue fills to its starting bound, and the work stops
-  // by itself instead of running to the deadline.
+  // Away once: the queue fills to its bound, and the work stops by itself
+  // instead of running to the deadline.
   auto start = std::chrono::steady_clock::now();
   EXPECT_TRUE(IdleFor(5000));
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
-  EXPECT_GT(request->receive_queue_size(), 0u);
-  EXPECT_LE(request->receive_queue_size(), kQueueStart + kQueueStart / 4);
+  EXPECT_GT(request->receive_queue_size(), kQueueLimit / 2);
+  EXPECT_LE(request->receive_queue_size(), kQueueLimit + (1u << 20));
 
-  // Reading and idling in turn, the bound may grow but never past its
-  // limit (plus one of curl's pieces), and nothing is lost or reordered.
+  // Reading and idling in turn, the queue never holds more than its limit
+  // (plus one of curl's pieces), and nothing is lost or reordered.
   std::vector<char> buf(8191);
   uint64_t offset = 0;
   size_t most = 0;
