@@ -2,12 +2,12 @@
 // direction: what a transfer received beyond what its reader asked for, or
 // what a writer handed on that curl has not taken yet.
 //
-// A ring whose memory grows only as bytes arrive, up to the largest size the
-// queue has held. `limit` is a soft bound the owner may raise as it learns
-// the link: CanTake keeps to it, except that an empty queue always takes one
-// piece of any size, since curl hands the receive callback whole pieces and
-// a transfer must never be stuck on one larger than the limit. Single
-// thread; owned by its request.
+// A ring whose memory grows as bytes arrive (or at once, by Reserve), up to
+// the largest size the queue has held. `limit` is a soft bound the owner
+// may raise as it learns the link: CanTake keeps to it, except that an
+// empty queue always takes one piece of any size, since curl hands the
+// receive callback whole pieces and a transfer must never be stuck on one
+// larger than the limit. Single thread; owned by its request.
 #ifndef SENDWELL_PLATFORM_INET_BYTE_QUEUE_H_
 #define SENDWELL_PLATFORM_INET_BYTE_QUEUE_H_
 
@@ -30,6 +30,11 @@ class ByteQueue {
   size_t room() const { return size_ < limit_ ? limit_ - size_ : 0; }
   // Memory held, whatever the fill.
   size_t allocated() const { return allocated_; }
+
+  // Holds memory for `n` bytes now, so filling up to it copies nothing.
+  void Reserve(size_t n) {
+    if (n > allocated_) Grow(n);
+  }
 
   // Whether Append(n) keeps the bounds above.
   bool CanTake(size_t n) const { return empty() || size_ + n <= limit_; }

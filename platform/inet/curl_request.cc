@@ -231,6 +231,9 @@ void CurlRequest::WidenSendQueue() {
   const double limit = static_cast<double>(kQueueLimit);
   if (wanted > static_cast<double>(send_queue_.limit())) {
     send_queue_.set_limit(static_cast<size_t>(std::min(wanted, limit)));
+    // In one piece: doubling a full queue up to a large limit copies it
+    // five times over within one write, and peaks were seen 30 MB higher.
+    send_queue_.Reserve(send_queue_.limit());
   }
 }
 
