@@ -245,20 +245,11 @@ int RecordStatus(const char*, int32_t percent, void* user) {
 }
 
 int PackRecordingStatus(const std::string& archive, const std::string& path, StatusCalls* log) {
-  const std::string spec = "\"" + path + "\"";
-  ZipCommandRecord record{};
-  record.record_size = kZipCommandRecordSize;
-  record.operation = kZipOperationAdd;
-  record.archive_path = archive.c_str();
-  record.item_spec = spec.c_str();
-  record.compression_level = 9;
-  record.encrypt = 1;
-  record.password = "pw";
-  record.major_status = RecordStatus<'M'>;
-  record.major_status_user = log;
-  record.minor_status = RecordStatus<'m'>;
-  record.minor_status_user = log;
-  return dzipS(&record);
+  return Pack(archive, path,
+              {.password = "pw",
+               .major_callback = RecordStatus<'M'>,
+               .minor_callback = RecordStatus<'m'>,
+               .callback_user = log});
 }
 
 TEST_F(DzipTest, CallbacksRunOnTheCallersThreadInOrderWhileWorkersDeflate) {

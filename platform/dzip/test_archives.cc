@@ -57,6 +57,14 @@ int Pack(const std::string& archive, const std::string& path, const PackOptions&
     record.minor_status = LogStatus;
     record.minor_status_user = options.minor;
   }
+  if (options.major_callback) {
+    record.major_status = options.major_callback;
+    record.major_status_user = options.callback_user;
+  }
+  if (options.minor_callback) {
+    record.minor_status = options.minor_callback;
+    record.minor_status_user = options.callback_user;
+  }
   return dzipS(&record);
 }
 

@@ -27,6 +27,10 @@ struct PackOptions {
   int level = 9;
   StatusLog* major = nullptr;
   StatusLog* minor = nullptr;
+  // Callbacks of the test's own instead of LogStatus, with their data.
+  DzipStatusCallback major_callback = nullptr;
+  DzipStatusCallback minor_callback = nullptr;
+  void* callback_user = nullptr;
 };
 
 // dzipS, adding `"path"` to `archive`.
