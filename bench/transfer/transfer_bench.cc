@@ -8,6 +8,8 @@
 // a download must reproduce the server's pattern byte for byte.
 //
 //   1. loopback: 256 MiB up and down, a few rounds, alternating sides;
+//      then 1 MiB, to split each side's time into what a transfer takes
+//      before its bytes move and the rate of the rest;
 //   2. shaped links: two network namespaces of our own joined by a veth,
 //      tbf for the rate and a relay of ours holding each direction for
 //      half the round trip; first the relay alone, unshaped, to show how
@@ -90,7 +92,7 @@ class TransferBench {
       : work_(work), size_(size), rounds_(rounds) {}
 
   bool Prepare() {
-    source_ = work_.path() + "/source.bin";
+    source_ = work_.path() + "/source-" + std::to_string(size_) + ".bin";
     source_sha_ = WritePatternFile(source_, size_);
     if (source_sha_.empty()) {
       fprintf(stderr, "cannot write %s\n", source_.c_str());
@@ -262,6 +264,32 @@ bool MeasureShaped(const ScopedWorkFolder& work, TransferBench& bench, uint64_t 
   return bench.MeasurePath(shaped, up, down);
 }
 
+double Milliseconds(uint64_t bytes, const Rates& rates) {
+  return rates.Median() > 0 ? static_cast<double>(bytes) / 1e6 / rates.Median() * 1000 : 0;
+}
+
+// Splits a loopback figure into what a transfer of 1 MiB takes (starting
+// the process, connecting, and for ours the dialog's first tick) and the
+// rate of the rest.
+void ReportBeyondStart(const char* what, const Direction& whole, const Direction& start,
+                       uint64_t size) {
+  const double ours_start = Milliseconds(kMiB, start.ours);
+  const double peer_start = Milliseconds(kMiB, start.peer);
+  const double ours_rest = Milliseconds(size, whole.ours) - ours_start;
+  const double peer_rest = Milliseconds(size, whole.peer) - peer_start;
+  const double rest_mb = static_cast<double>(size - kMiB) / 1e6;
+  if (ours_rest <= 0 || peer_rest <= 0) {
+    printf("%s: 1 MiB takes ours %.0f ms, curl %.0f ms\n", what, ours_start, peer_start);
+    return;
+  }
+  const double ours_rate = rest_mb / ours_rest * 1000, peer_rate = rest_mb / peer_rest * 1000;
+  printf(
+      "%s: 1 MiB takes ours %.0f ms, curl %.0f ms; the other %llu MiB go at ours %.1f MB/s, "
+      "curl %.1f MB/s: ratio %.3f\n",
+      what, ours_start, peer_start, static_cast<unsigned long long>(size / kMiB - 1), ours_rate,
+      peer_rate, ours_rate / peer_rate);
+}
+
 void PrintRatioTarget(const char* name, const Direction& d, double target) {
   const double ratio = d.peer.Median() > 0 ? d.ours.Median() / d.peer.Median() : 0;
   printf("target %s: ratio %.3f, at least %.2f: %s\n", name, ratio, target,
@@ -316,6 +344,15 @@ int Main(int argc, char** argv) {
   Report("download-loopback", down);
   results.AddRatio("upload-loopback", up.ours, up.peer);
   results.AddRatio("download-loopback", down.ours, down.peer);
+  if (size > kMiB) {
+    printf("\nthe same with 1 MiB, for what a transfer takes before its bytes move:\n");
+    TransferBench start(work, kMiB, rounds);
+    Direction start_up, start_down;
+    if (!start.Prepare() || !start.MeasurePath(loopback, &start_up, &start_down)) return 1;
+    unlink(start.source().c_str());
+    ReportBeyondStart("upload-loopback", up, start_up, size);
+    ReportBeyondStart("download-loopback", down, start_down, size);
+  }
 
   struct Measured {
     const LinkSpec* link;
