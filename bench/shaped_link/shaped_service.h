@@ -63,6 +63,21 @@ class ShapedService {
   std::chrono::milliseconds delay_ = kOneWayDelay;
 };
 
+// The links the benchmarks shape.
+struct LinkShape {
+  const char* name;
+  int mbit;                                 // each way
+  std::chrono::milliseconds one_way_delay;  // held by the relay
+  const char* burst;                        // the tbf bucket
+};
+// A LAN: 1 Gbit/s, 2 ms round trip. The bucket must refill more than one
+// 64 KiB segment per kernel tick (125 MB/s over 250 ticks a second is
+// 500 KB).
+inline constexpr LinkShape kLanLink = {"lan", 1000, std::chrono::milliseconds(1), "512kb"};
+// A long link: 100 Mbit/s, 20 ms round trip.
+inline constexpr LinkShape kLongLink = {"shaped", 100, ShapedService::kOneWayDelay,
+                                        ShapedLink::kBurst};
+
 }  // namespace bench
 
 #endif  // SENDWELL_BENCH_SHAPED_LINK_SHAPED_SERVICE_H_

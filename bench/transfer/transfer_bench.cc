@@ -54,23 +54,16 @@ constexpr int kDefaultRounds = 3;
 constexpr long kPeakTargetKb = 64 * 1024;
 constexpr double kLoopbackTarget = 0.9;
 
-// A shaped path: its rate, round trip and tbf bucket, and how much more
-// than the rate the relay alone must carry, or the figures would measure
-// the relay.
+// A shaped path, and how much more than its rate the relay alone must
+// carry, or the figures would measure the relay: the relay, one process
+// copying both ways, is asked only to outrun the LAN's rate.
 struct LinkSpec {
-  const char* name;  // figures are upload-<name>, download-<name>
-  int mbit;
-  std::chrono::milliseconds one_way_delay;
-  const char* burst;
+  LinkShape shape;
   double relay_headroom;
   double target;
 };
-// The bucket must refill more than one 64 KiB segment per kernel tick at
-// 1 Gbit/s (125 MB/s over 250 ticks a second is 500 KB); the relay, one
-// process copying both ways, is asked only to outrun the LAN's rate.
-constexpr LinkSpec kLan = {"lan", 1000, std::chrono::milliseconds(1), "512kb", 1.2, 0.9};
-constexpr LinkSpec kShaped = {"shaped",           100, ShapedService::kOneWayDelay,
-                              ShapedLink::kBurst, 4,   0.95};
+constexpr LinkSpec kLan = {kLanLink, 1.2, 0.9};
+constexpr LinkSpec kShaped = {kLongLink, 4, 0.95};
 constexpr char kEchoPath[] = "/test/echo";
 
 std::string DownloadUrl(const ServiceEndpoint& e, uint64_t bytes) {
@@ -216,7 +209,7 @@ bool MeasureShaped(const ScopedWorkFolder& work, TransferBench& bench, uint64_t 
                    const LinkSpec& link, Direction* up, Direction* down, std::string* skipped) {
   std::string error;
   std::unique_ptr<ShapedService> service = ShapedService::Start(
-      work.Subfolder(std::string("server-") + link.name), &error, link.one_way_delay);
+      work.Subfolder(std::string("server-") + link.shape.name), &error, link.shape.one_way_delay);
   if (!service) {
     *skipped = error;
     return true;
@@ -228,12 +221,12 @@ bool MeasureShaped(const ScopedWorkFolder& work, TransferBench& bench, uint64_t 
   const ChildRun relay_up = bench.CurlUpload(shaped);
   const ChildRun relay_down = bench.CurlDownload(shaped);
   if (!relay_up.ok() || !relay_down.ok()) return false;
-  const double shaped_rate = link.mbit / 8.0;
+  const double shaped_rate = link.shape.mbit / 8.0;
   const double slowest = std::min(Rate(size, relay_up), Rate(size, relay_down));
   printf(
       "relay alone (%lld ms each way, no rate limit), curl: upload %.1f MB/s, download %.1f "
       "MB/s; %.1f times the shaped %.1f MB/s: %s\n",
-      static_cast<long long>(link.one_way_delay.count()), Rate(size, relay_up),
+      static_cast<long long>(link.shape.one_way_delay.count()), Rate(size, relay_up),
       Rate(size, relay_down), slowest / shaped_rate, shaped_rate,
       slowest >= link.relay_headroom * shaped_rate ? "the relay does not limit the rate"
                                                    : "WARNING: the relay itself limits the rate");
@@ -251,16 +244,16 @@ bool MeasureShaped(const ScopedWorkFolder& work, TransferBench& bench, uint64_t 
         "through the relay: TLS set up after %.0f ms, first byte after %.0f ms (one and two "
         "round trips of %lld ms expected)\n",
         handshake * 1000, first_byte * 1000,
-        static_cast<long long>(2 * link.one_way_delay.count()));
+        static_cast<long long>(2 * link.shape.one_way_delay.count()));
   }
 
-  if (!service->Limit(link.mbit, &error, link.burst)) {
+  if (!service->Limit(link.shape.mbit, &error, link.shape.burst)) {
     *skipped = "cannot limit the rate: " + error;
     return true;
   }
-  printf("%s: %d Mbit/s each way (tbf burst %s, queue %s), %lld ms round trip (relay)\n", link.name,
-         link.mbit, link.burst, ShapedLink::kQueueLatency,
-         static_cast<long long>(2 * link.one_way_delay.count()));
+  printf("%s: %d Mbit/s each way (tbf burst %s, queue %s), %lld ms round trip (relay)\n",
+         link.shape.name, link.shape.mbit, link.shape.burst, ShapedLink::kQueueLatency,
+         static_cast<long long>(2 * link.shape.one_way_delay.count()));
   return bench.MeasurePath(shaped, up, down);
 }
 
@@ -365,15 +358,15 @@ int Main(int argc, char** argv) {
     if (shaped && !MeasureShaped(work, bench, size, *m.link, &m.up, &m.down, &m.skipped)) {
       return 1;
     }
-    const std::string up_name = std::string("upload-") + m.link->name;
-    const std::string down_name = std::string("download-") + m.link->name;
+    const std::string up_name = std::string("upload-") + m.link->shape.name;
+    const std::string down_name = std::string("download-") + m.link->shape.name;
     if (m.skipped.empty()) {
       Report(up_name.c_str(), m.up);
       Report(down_name.c_str(), m.down);
       results.AddRatio(up_name, m.up.ours, m.up.peer);
       results.AddRatio(down_name, m.down.ours, m.down.peer);
     } else {
-      printf("\n%s link not measured: %s\n", m.link->name, m.skipped.c_str());
+      printf("\n%s link not measured: %s\n", m.link->shape.name, m.skipped.c_str());
       results.AddSkipped(up_name, m.skipped);
       results.AddSkipped(down_name, m.skipped);
     }
@@ -401,8 +394,9 @@ int Main(int argc, char** argv) {
   PrintRatioTarget("download-loopback", down, kLoopbackTarget);
   for (const Measured& m : links) {
     if (!m.skipped.empty()) continue;
-    PrintRatioTarget((std::string("upload-") + m.link->name).c_str(), m.up, m.link->target);
-    PrintRatioTarget((std::string("download-") + m.link->name).c_str(), m.down, m.link->target);
+    PrintRatioTarget((std::string("upload-") + m.link->shape.name).c_str(), m.up, m.link->target);
+    PrintRatioTarget((std::string("download-") + m.link->shape.name).c_str(), m.down,
+                     m.link->target);
   }
   PrintPeakTarget("rss-upload-1g", big_up.peak_kb);
   PrintPeakTarget("rss-download-1g", big_down.peak_kb);

@@ -18,8 +18,9 @@
 // give the archive's length and SHA-256.
 //
 //   1. loopback, a few rounds, alternating which side goes first;
-//   2. the shaped link (100 Mbit/s, 20 ms round trip) of bench/transfer.
-//      Needs root; without it this part is reported as not measured.
+//   2. the shaped links of bench/transfer: the LAN (1 Gbit/s, 2 ms round
+//      trip) and the long link (100 Mbit/s, 20 ms). Needs root; without it
+//      this part is reported as not measured.
 //
 // Usage: upload [--rounds N] [--loopback-only]
 #include <signal.h>
@@ -51,7 +52,6 @@ namespace {
 constexpr int kDocuments = 100;
 constexpr uint64_t kTotalBytes = 200 * 1000 * 1000;
 constexpr int kDefaultRounds = 3;
-constexpr int kShapedMbit = 100;
 constexpr double kTarget = 0.7;
 // The flat archive's password: its length does not change zip's work.
 constexpr char kPeerPassword[] = "pw";
@@ -279,35 +279,48 @@ int Main(int argc, char** argv) {
   Report("upload-pipeline-loopback", on_loopback);
   results.AddRatio("upload-pipeline-loopback", on_loopback.ours, on_loopback.peer);
 
-  Pipeline on_shaped;
-  std::string skipped = "--loopback-only";
-  if (shaped) {
-    std::string error;
-    std::unique_ptr<ShapedService> service =
-        ShapedService::Start(work.Subfolder("server-shaped"), &error);
-    if (!service) {
-      skipped = error;
-    } else if (!service->Limit(kShapedMbit, &error)) {
-      skipped = "cannot limit the rate: " + error;
-    } else {
-      skipped.clear();
-      printf("\n%s, %d Mbit/s each way\n", service->Describe().c_str(), kShapedMbit);
-      if (!bench.MeasurePath(service->endpoint(), service->server_pid(), "S", &on_shaped)) {
-        return 1;
+  struct Measured {
+    const LinkShape* shape;
+    std::string name;
+    Pipeline pipeline;
+    std::string skipped;
+  };
+  std::vector<Measured> links;
+  for (const LinkShape* shape : {&kLanLink, &kLongLink}) {
+    links.push_back({shape, std::string("upload-pipeline-") + shape->name, {}, "--loopback-only"});
+  }
+  for (Measured& m : links) {
+    if (shaped) {
+      std::string error;
+      std::unique_ptr<ShapedService> service = ShapedService::Start(
+          work.Subfolder(std::string("server-") + m.shape->name), &error, m.shape->one_way_delay);
+      if (!service) {
+        m.skipped = error;
+      } else if (!service->Limit(m.shape->mbit, &error, m.shape->burst)) {
+        m.skipped = "cannot limit the rate: " + error;
+      } else {
+        m.skipped.clear();
+        printf("\n%s, %d Mbit/s each way\n", service->Describe().c_str(), m.shape->mbit);
+        if (!bench.MeasurePath(service->endpoint(), service->server_pid(), m.shape->name,
+                               &m.pipeline)) {
+          return 1;
+        }
       }
     }
-  }
-  if (skipped.empty()) {
-    Report("upload-pipeline-shaped", on_shaped);
-    results.AddRatio("upload-pipeline-shaped", on_shaped.ours, on_shaped.peer);
-  } else {
-    printf("\nshaped link not measured: %s\n", skipped.c_str());
-    results.AddSkipped("upload-pipeline-shaped", skipped);
+    if (m.skipped.empty()) {
+      Report(m.name.c_str(), m.pipeline);
+      results.AddRatio(m.name, m.pipeline.ours, m.pipeline.peer);
+    } else {
+      printf("\n%s link not measured: %s\n", m.shape->name, m.skipped.c_str());
+      results.AddSkipped(m.name, m.skipped);
+    }
   }
 
   printf("\n");
   PrintTarget("upload-pipeline-loopback", on_loopback);
-  if (skipped.empty()) PrintTarget("upload-pipeline-shaped", on_shaped);
+  for (const Measured& m : links) {
+    if (m.skipped.empty()) PrintTarget(m.name.c_str(), m.pipeline);
+  }
   results.Print();
   return 0;
 }
