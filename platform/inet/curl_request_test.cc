@@ -71,6 +71,14 @@ class CurlRequestTest : public ::testing::Test {
     return text;
   }
 
+  // The echo's answer names the whole body, every byte in order.
+  static void ExpectEchoed(CurlRequest& request, const std::string& body) {
+    request.WaitForResponse();
+    auto echo = ParseEcho(ReadRest(request));
+    EXPECT_EQ(echo.length, body.size());
+    EXPECT_EQ(echo.sha256, inet_test::Sha256Hex(body));
+  }
+
   static LoopbackServer* server_;
   std::shared_ptr<SessionEngine> engine_;
 };
@@ -97,10 +105,7 @@ TEST_F(CurlRequestTest, AcceptedBytesDrainWhileTheLoopIdlesAndTheLastWriteWaitsF
   EXPECT_EQ(request->body_sent(), body.size());
   EXPECT_EQ(request->send_queue_size(), 0u);
 
-  request->WaitForResponse();
-  auto echo = ParseEcho(ReadRest(*request));
-  EXPECT_EQ(echo.length, body.size());
-  EXPECT_EQ(echo.sha256, inet_test::Sha256Hex(body));
+  ExpectEchoed(*request, body);
 }
 
 TEST_F(CurlRequestTest, TheWriteBehindGrowsToWhatTheLinkTakesWhileTheCallerIsAway) {
@@ -126,10 +131,7 @@ TEST_F(CurlRequestTest, TheWriteBehindGrowsToWhatTheLinkTakesWhileTheCallerIsAwa
 
   write(body.size() - offset);
   EXPECT_EQ(request->send_queue_size(), 0u);
-  request->WaitForResponse();
-  auto echo = ParseEcho(ReadRest(*request));
-  EXPECT_EQ(echo.length, body.size());
-  EXPECT_EQ(echo.sha256, inet_test::Sha256Hex(body));
+  ExpectEchoed(*request, body);
 }
 
 TEST_F(CurlRequestTest, AFailureOfAcceptedBytesIsThrownByALaterWrite) {
