@@ -11,9 +11,8 @@
 // take the blocks back in order with Next. At most capacity() blocks are in
 // flight, so memory is bounded whatever the stream's length. With one
 // thread (or when no thread can be started) Next deflates on the caller's
-// thread. The
-// destructor stops the workers after the block each is on, so abandoning a
-// stream (a cancel, a failed write) returns promptly.
+// thread. The destructor stops the workers after the block each is on, so
+// abandoning a stream (a cancel, a failed write) returns promptly.
 #ifndef SENDWELL_PLATFORM_DZIP_PARALLEL_DEFLATER_H_
 #define SENDWELL_PLATFORM_DZIP_PARALLEL_DEFLATER_H_
 

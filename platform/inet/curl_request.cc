@@ -158,12 +158,12 @@ size_t CurlRequest::WriteCallback(char* data, size_t size, size_t count, void* s
   size_t room = self->destination_room_ - self->destination_filled_;
   size_t direct = std::min(n, room);
   // curl cannot take back part of a piece: take it whole or pause.
-  if (!self->queue_.CanTake(n - direct)) {
+  if (!self->receive_queue_.CanTake(n - direct)) {
     self->recv_paused_ = true;
     return CURL_WRITEFUNC_PAUSE;
   }
   try {
-    self->queue_.Append(data + direct, n - direct);
+    self->receive_queue_.Append(data + direct, n - direct);
   } catch (...) {
     return 0;  // fails the transfer with a write error; nothing may unwind into curl
   }
@@ -246,7 +246,7 @@ void CurlRequest::ResumeSending() {
 
 void CurlRequest::ResumeReceiving() {
   // Only with room for a whole piece, or curl would hand it back at once.
-  if (recv_paused_ && queue_.room() >= static_cast<size_t>(kReceiveBufferSize)) {
+  if (recv_paused_ && receive_queue_.room() >= static_cast<size_t>(kReceiveBufferSize)) {
     recv_paused_ = false;
     ApplyPause();
   }
@@ -306,11 +306,11 @@ void CurlRequest::WaitForResponse() {
 
 size_t CurlRequest::ReadBody(void* buf, size_t n) {
   char* out = static_cast<char*>(buf);
-  size_t got = queue_.Take(out, n);
+  size_t got = receive_queue_.Take(out, n);
   if (got == n) {
     // While the caller empties a full queue the socket would sit unread;
     // a quarter of room is worth one turn of the engine.
-    if (recv_paused_ && !finished_ && queue_.room() >= queue_.limit() / 4) {
+    if (recv_paused_ && !finished_ && receive_queue_.room() >= receive_queue_.limit() / 4) {
       ResumeReceiving();
       engine_->Pump();
     }
@@ -348,7 +348,7 @@ size_t CurlRequest::ReadBody(void* buf, size_t n) {
 std::optional<size_t> CurlRequest::ReadSomeBefore(void* buf, size_t n, Clock::time_point deadline) {
   char* out = static_cast<char*>(buf);
   if (n == 0) return 0;
-  size_t got = queue_.Take(out, n);
+  size_t got = receive_queue_.Take(out, n);
   if (got > 0) return got;
   if (!finished_) {
     destination_ = out;
@@ -396,7 +396,7 @@ bool CurlRequest::WantsBackground() const {
   if (finished_) return false;
   if (!send_queue_.empty()) return true;
   return headers_done_ &&
-         (!recv_paused_ || queue_.room() >= static_cast<size_t>(kReceiveBufferSize));
+         (!recv_paused_ || receive_queue_.room() >= static_cast<size_t>(kReceiveBufferSize));
 }
 
 void CurlRequest::AfterBackground() {

@@ -15,10 +15,9 @@
 // while the caller was away, grows to what the link could have taken in
 // that whole absence, up to kQueueLimit: so it holds about what the link
 // moves while the caller is away, and the write that completes the body
-// never waits long for it to drain. When a queue is empty (sending) or full
-// (receiving) that side is paused. Pause
-// and resume are tracked per direction, since curl's resume call sets both
-// at once.
+// never waits long for it to drain. When a queue is empty (sending) or
+// full (receiving) that side is paused. Pause and resume are tracked per
+// direction, since curl's resume call sets both at once.
 //
 // Failures are sticky: the first one (curl's, a stall, or an abort by the
 // owner) is kept as a CInternetException, the transfer is taken off the
@@ -84,9 +83,9 @@ class CurlRequest {
   uint64_t body_accepted() const { return body_accepted_; }
   uint64_t body_sent() const { return body_sent_; }
   size_t send_queue_size() const { return send_queue_.size(); }
-  size_t receive_queue_size() const { return queue_.size(); }
+  size_t receive_queue_size() const { return receive_queue_.size(); }
   // Memory held by both queues.
-  size_t queue_memory() const { return send_queue_.allocated() + queue_.allocated(); }
+  size_t queue_memory() const { return send_queue_.allocated() + receive_queue_.allocated(); }
   // Blocks until the response's headers are complete. Throws on failure.
   void WaitForResponse();
   // Blocks until n bytes are in buf or the body has ended; returns the
@@ -174,7 +173,7 @@ class CurlRequest {
   char* destination_ = nullptr;
   size_t destination_room_ = 0;
   size_t destination_filled_ = 0;
-  ByteQueue queue_{kQueueLimit};
+  ByteQueue receive_queue_{kQueueLimit};
 };
 
 }  // namespace inet

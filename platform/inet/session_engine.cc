@@ -155,13 +155,12 @@ void SessionEngine::MaybeCallIdleHook() {
   hook();
 }
 
-bool SessionEngine::Pending() {
-  if (driving_ || closed_) return false;
-  for (CurlRequest* request : live_) {
-    if (request->WantsBackground()) return true;
-  }
-  return false;
+bool SessionEngine::AnyWantsBackground() const {
+  return std::any_of(live_.begin(), live_.end(),
+                     [](CurlRequest* request) { return request->WantsBackground(); });
 }
+
+bool SessionEngine::Pending() { return !driving_ && !closed_ && AnyWantsBackground(); }
 
 void SessionEngine::Run(int64_t untilMs) {
   if (driving_ || closed_) return;
@@ -180,10 +179,7 @@ void SessionEngine::Run(int64_t untilMs) {
     curl_multi_perform(multi_, &running);
     CollectFinished();
     for (CurlRequest* request : live_) request->AfterBackground();
-    if (std::none_of(live_.begin(), live_.end(),
-                     [](CurlRequest* request) { return request->WantsBackground(); })) {
-      return;
-    }
+    if (!AnyWantsBackground()) return;
     int64_t left = untilMs - ui::NowMs();
     if (left <= 0) return;
     // A link that has gone quiet is no work: the loop may sleep, or jump a

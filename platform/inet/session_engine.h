@@ -87,6 +87,7 @@ class SessionEngine : public ui::BackgroundWork {
   void Run(int64_t untilMs) override;
 
  private:
+  bool AnyWantsBackground() const;
   void CollectFinished();
 
   std::string agent_;
